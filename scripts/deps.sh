@@ -1,0 +1,56 @@
+# Shared by scripts/run, scripts/test and scripts/bench: makes sure the Debian packages the
+# project needs are present and builds the tree into build/. Sourced, not run.
+
+# Debian packages, each paired with a file that proves it is installed, so a second run
+# skips apt entirely.
+modeler_packages=(
+  "cmake:/usr/bin/cmake"
+  "g++:/usr/bin/g++"
+  "make:/usr/bin/make"
+  "pkg-config:/usr/bin/pkg-config"
+  "libfltk1.3-dev:/usr/include/FL/Fl.H"
+  "libgl1-mesa-dev:/usr/include/GL/gl.h"
+  "libglu1-mesa-dev:/usr/include/GL/glu.h"
+  "libgl1-mesa-dri:/usr/share/doc/libgl1-mesa-dri"
+  "libgtest-dev:/usr/include/gtest/gtest.h"
+  "libgmock-dev:/usr/include/gmock/gmock.h"
+  "libbenchmark-dev:/usr/include/benchmark/benchmark.h"
+  "xvfb:/usr/bin/Xvfb"
+  "xauth:/usr/bin/xauth"
+  "xdotool:/usr/bin/xdotool"
+  "x11-utils:/usr/bin/xwininfo"
+  "imagemagick:/usr/bin/identify"
+  "python3:/usr/bin/python3"
+)
+
+modeler_missing_packages() {
+  local entry
+  for entry in "${modeler_packages[@]}" "$@"; do
+    [ -e "${entry#*:}" ] || printf '%s\n' "${entry%%:*}"
+  done
+}
+
+# Installs what is missing. Extra "package:file" pairs may be passed for one command's own needs.
+modeler_install_deps() {
+  local missing
+  missing=$(modeler_missing_packages "$@")
+  [ -z "$missing" ] && return 0
+  if [ "$(id -u)" != 0 ]; then
+    echo "Missing Debian packages:" $missing >&2
+    echo "Install them with: sudo apt-get install" $missing >&2
+    return 1
+  fi
+  echo "Installing:" $missing
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq || return 1
+  # shellcheck disable=SC2086
+  apt-get install -y -qq --no-install-recommends $missing >/dev/null || return 1
+}
+
+# Configures and builds into $1 (default build/) with any extra CMake arguments after it.
+modeler_build() {
+  local dir=${1:-build}
+  shift || true
+  cmake -S "$MODELER_ROOT" -B "$MODELER_ROOT/$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null || return 1
+  cmake --build "$MODELER_ROOT/$dir" -j "$(nproc)" || return 1
+}

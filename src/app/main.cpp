@@ -1,0 +1,16 @@
+// Program entry: the figure's controls and view, handed to the application.
+#include "app/control_spec.h"
+#include "app/figure_control.h"
+#include "app/modeler_application.h"
+#include "figure/figure_view.h"
+
+int main(int, char**) {
+  // The slider labels point into this table, so it lives until the end of main.
+  ControlSpec table[FigureControlCount];
+  FillFigureControls(table);
+
+  ModelerApplication::Get()->Initialize(MakeFigureView, table, FigureControlCount);
+  int result = ModelerApplication::Get()->Run();
+  delete ModelerApplication::Get();
+  return result;
+}

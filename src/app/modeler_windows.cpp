@@ -1,0 +1,71 @@
+#include "app/modeler_windows.h"
+
+#include <FL/Enumerations.H>
+#include <FL/Fl_Browser.H>
+#include <FL/Fl_Menu_Bar.H>
+#include <FL/Fl_Pack.H>
+#include <FL/Fl_Scroll.H>
+#include <FL/Fl_Window.H>
+
+#include "app/modeler_application.h"
+#include "app/modeler_menu.h"
+#include "view/modeler_view.h"
+
+ModelerWindows::ModelerWindows() {
+  // Each window and group is the current group until its end(), so every widget made
+  // meanwhile becomes its child.
+  controlWindow = new Fl_Window(395, 326, "Tolvan Modeler (SP04)");
+  controlWindow->callback(OnWindowClose);
+  controlWindow->user_data(this);
+  controlWindow->when(FL_WHEN_NEVER);
+
+  menuBar = new Fl_Menu_Bar(0, 0, 395, 25);
+  menuBar->menu(modelerMenu);
+
+  controlList = new Fl_Browser(0, 25, 140, 300, "Controls");
+  controlList->type(FL_MULTI_BROWSER);
+  controlList->textsize(10);
+  controlList->callback(OnControlList);
+  controlWindow->resizable(controlList);
+
+  sliderScroll = new Fl_Scroll(145, 25, 250, 300);
+  sliderScroll->type(Fl_Scroll::VERTICAL_ALWAYS);
+  sliderScroll->when(FL_WHEN_CHANGED);
+
+  sliderPack = new Fl_Pack(145, 25, 225, 300);
+
+  sliderPack->end();
+  sliderScroll->end();
+  controlWindow->end();
+
+  modelWindow = new Fl_Window(800, 600, "Model");
+  modelWindow->callback(OnWindowClose);
+  modelWindow->user_data(this);
+  modelWindow->when(FL_WHEN_NEVER);
+
+  view = new ModelerView(0, 0, 800, 600, "ModelerView");
+  modelWindow->resizable(view);
+
+  modelWindow->end();
+}
+
+void ModelerWindows::Show() {
+  controlWindow->show();
+  modelWindow->show();
+  view->show();
+}
+
+void ModelerWindows::UpdateSliderVisibility() {
+  ModelerApplication* app = ModelerApplication::Get();
+  for (int i = 0; i < app->controlCount; i++) {
+    if (controlList->selected(i + 1)) {
+      app->ShowSlider(i);
+    } else {
+      app->HideSlider(i);
+    }
+  }
+}
+
+ModelerWindows* WindowsOf(Fl_Widget* widget) {
+  return static_cast<ModelerWindows*>(widget->parent()->user_data());
+}

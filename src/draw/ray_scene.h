@@ -1,0 +1,15 @@
+// Export of what is drawn as a text scene for a separate ray tracer. While a scene is
+// open, every primitive writes its transform, shape and material into it.
+#pragma once
+
+// Opens the scene file at path and writes its header. Closes a scene that is already
+// open first. False when path is null or the file cannot be created.
+bool BeginRayScene(const char* path);
+// Closes the open scene, if any, and puts it in place of any previous file at its path.
+// False when the scene could not be written completely; the previous file then stays.
+bool EndRayScene();
+// Scene-entry pieces for the primitives: the current modelview matrix, and the current
+// diffuse colour as both diffuse and ambient. Called with no scene open they end the
+// process, since that is a programming error no user action can reach.
+void WriteTransform();
+void WriteMaterial();

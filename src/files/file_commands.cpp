@@ -1,0 +1,131 @@
+#include "files/file_commands.h"
+
+#include <FL/Fl_Shared_Image.H>
+#include <FL/Fl_Window.H>
+#include <FL/gl.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/modeler_application.h"
+#include "app/modeler_windows.h"
+#include "draw/ray_scene.h"
+#include "files/bmp_writer.h"
+#include "files/position_file.h"
+#include "files/user_dialogs.h"
+#include "view/modeler_view.h"
+
+namespace {
+
+// Errors that mean the file could be created but not filled.
+bool IsWriteError(int error) {
+  return error == ENOSPC || error == EFBIG || error == EIO || error == EDQUOT;
+}
+
+// Tells the user why a save failed; the previous file at the path is still there.
+void ReportSaveFailure(int error) {
+  if (!IsWriteError(error)) {
+    showAlert("Error opening file.");
+    return;
+  }
+  std::string message = "Error writing file: ";
+  message += std::strerror(error);
+  message += ". Any earlier file of that name was kept as it was.";
+  showAlert(message.c_str());
+}
+
+void ReportUnreadable(const char* path) {
+  std::fprintf(stderr, "Error: couldn't read position file %s\n", path);
+  std::fflush(stderr);
+}
+
+}  // namespace
+
+bool ExportRayScene(ModelerWindows* windows, const char* path) {
+  if (!BeginRayScene(path)) {
+    showAlert("Error opening file.");
+    return false;
+  }
+  // The scene records the modelview matrices of this draw, so the view's context must be
+  // the current one.
+  windows->view->make_current();
+  windows->view->draw();
+  if (!EndRayScene()) {
+    ReportSaveFailure(errno);
+    return false;
+  }
+  return true;
+}
+
+bool ExportBitmap(ModelerWindows* windows, const char* path) {
+  ModelerView* view = windows->view;
+  const int width = view->w();
+  const int height = view->h();
+  windows->modelWindow->show();
+  view->make_current();
+  view->draw();
+
+  // Read the back buffer that draw just filled; the screen itself is left alone.
+  std::vector<unsigned char> pixels(static_cast<std::size_t>(width) * height * 3);
+  glReadBuffer(GL_BACK);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glPixelStorei(GL_PACK_ROW_LENGTH, width);
+  glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+
+  if (!WriteBmpFile(path, width, height, pixels.data())) {
+    ReportSaveFailure(errno);
+    return false;
+  }
+  return true;
+}
+
+bool LoadPosition(ModelerWindows* windows, const char* path) {
+  FILE* in = std::fopen(path, "r");
+  if (!in) {
+    ReportUnreadable(path);
+    return false;
+  }
+  PositionRecord record;
+  const bool readable = ReadPositionStream(in, ModelerApplication::Get()->ControlCount(), &record);
+  std::fclose(in);
+  // A file without its seven camera numbers is not a position file: change nothing.
+  if (!readable) {
+    ReportUnreadable(path);
+    return false;
+  }
+  ApplyPositionRecord(record, windows->view->camera);
+  windows->view->redraw();
+  return true;
+}
+
+bool SavePosition(ModelerWindows* windows, const char* path) {
+  if (!WritePositionFile(path, *windows->view->camera)) {
+    ReportSaveFailure(errno);
+    return false;
+  }
+  return true;
+}
+
+void SaveRaytracerFile(Fl_Widget* widget, void*) {
+  const char* path = chooseFile("Save RAY File", "*.ray");
+  if (path) ExportRayScene(WindowsOf(widget), path);
+}
+
+void SaveBitmapFile(Fl_Widget* widget, void*) {
+  fl_register_images();
+  const char* path = chooseFile("Save BMP File", "*.bmp");
+  if (path) ExportBitmap(WindowsOf(widget), path);
+}
+
+void LoadPositionFile(Fl_Widget* widget, void*) {
+  const char* path = chooseFile("Open .pos File", "*.pos");
+  if (path) LoadPosition(WindowsOf(widget), path);
+}
+
+void SavePositionFile(Fl_Widget* widget, void*) {
+  const char* path = chooseFile("Save .pos File", "*.pos");
+  if (path) SavePosition(WindowsOf(widget), path);
+}

@@ -1,0 +1,18 @@
+#include "files/user_dialogs.h"
+
+#include <FL/Fl_File_Chooser.H>
+#include <FL/fl_ask.H>
+
+namespace {
+
+const char* AskForFile(const char* title, const char* pattern) {
+  return fl_file_chooser(title, pattern, nullptr, 0);
+}
+
+// The message is never used as a format: a path may hold a '%'.
+void AlertBox(const char* message) { fl_alert("%s", message); }
+
+}  // namespace
+
+const char* (*chooseFile)(const char* title, const char* pattern) = AskForFile;
+void (*showAlert)(const char* message) = AlertBox;

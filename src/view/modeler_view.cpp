@@ -1,0 +1,90 @@
+#include "view/modeler_view.h"
+
+#include <FL/Fl.H>
+#include <FL/gl.h>
+#include <GL/glu.h>
+
+#include "view/orbit_camera.h"
+
+namespace {
+
+// Two directional lights (w = 0), given after the view transform so they turn with the
+// model as the camera orbits.
+const GLfloat Light0Position[4] = {4, 2, -4, 0};
+const GLfloat Light0Diffuse[4] = {1, 1, 1, 1};
+const GLfloat Light1Position[4] = {-2, 1, 5, 0};
+const GLfloat Light1Diffuse[4] = {1, 1, 1, 1};
+
+}  // namespace
+
+ModelerView::ModelerView(int x, int y, int w, int h, const char* label)
+    : Fl_Gl_Window(x, y, w, h, label) {
+  end();
+  camera = new OrbitCamera();
+}
+
+ModelerView::~ModelerView() { delete camera; }
+
+void ModelerView::draw() {
+  // Fixed state, needed once per context; valid() is false in a new context and after a
+  // resize.
+  if (!valid()) {
+    glShadeModel(GL_SMOOTH);
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_LIGHTING);
+    glEnable(GL_LIGHT0);
+    glEnable(GL_LIGHT1);
+    glEnable(GL_NORMALIZE);
+  }
+
+  glViewport(0, 0, w(), h());
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  // A view squeezed to nothing has no aspect ratio; any finite one keeps NaN out of GL.
+  const double ratio = w() > 0 && h() > 0 ? static_cast<double>(w()) / h() : 1.0;
+  gluPerspective(30.0, ratio, 1.0, 100.0);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+  camera->ApplyView();
+
+  glLightfv(GL_LIGHT0, GL_POSITION, Light0Position);
+  glLightfv(GL_LIGHT0, GL_DIFFUSE, Light0Diffuse);
+  glLightfv(GL_LIGHT1, GL_POSITION, Light1Position);
+  glLightfv(GL_LIGHT1, GL_DIFFUSE, Light1Diffuse);
+}
+
+int ModelerView::handle(int event) {
+  const int x = Fl::event_x();
+  const int y = Fl::event_y();
+  const int button = Fl::event_button();
+
+  switch (event) {
+    case FL_PUSH:
+      // A push during a drag restarts it in the new button's mode.
+      if (button == FL_LEFT_MOUSE) {
+        camera->BeginDrag(Orbit, x, y);
+      } else if (button == FL_MIDDLE_MOUSE) {
+        camera->BeginDrag(Pan, x, y);
+      } else if (button == FL_RIGHT_MOUSE) {
+        camera->BeginDrag(Dolly, x, y);
+      }
+      redraw();
+      return 1;
+    case FL_RELEASE:
+      if (button == FL_LEFT_MOUSE || button == FL_MIDDLE_MOUSE || button == FL_RIGHT_MOUSE) {
+        camera->EndDrag(x, y);
+      }
+      redraw();
+      return 1;
+    case FL_DRAG:
+      camera->Drag(x, y);
+      redraw();
+      return 1;
+    default:
+      // Keys and everything else go on to the window, so Escape reaches its callback.
+      return 0;
+  }
+}

@@ -1,0 +1,52 @@
+#include "support/gl_test_window.h"
+
+#include <FL/Fl.H>
+#include <FL/Fl_Window.H>
+
+#include <chrono>
+
+#include "view/modeler_view.h"
+
+namespace {
+
+bool ViewDrawn(void* data) { return static_cast<ModelerView*>(data)->valid(); }
+
+}  // namespace
+
+GlTestWindow::GlTestWindow(int width, int height, ViewFactory factory) {
+  window = new Fl_Window(width, height, "GL test");
+  view = factory ? factory(0, 0, width, height, nullptr)
+                 : new ModelerView(0, 0, width, height, nullptr);
+  window->resizable(view);
+  window->end();
+  window->show();
+  view->show();
+  // The toolkit marks the view valid after drawing it the first time.
+  WaitFor(ViewDrawn, view);
+}
+
+GlTestWindow::~GlTestWindow() {
+  window->hide();
+  delete window;
+  Fl::check();
+}
+
+void GlTestWindow::Draw() {
+  view->make_current();
+  view->draw();
+}
+
+bool WaitFor(bool (*ready)(void*), void* data, double timeoutSeconds) {
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
+  while (!ready(data)) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    Fl::wait(0.01);
+  }
+  return true;
+}
+
+void PumpEvents(double seconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (std::chrono::steady_clock::now() < deadline) Fl::wait(0.01);
+}

@@ -1,0 +1,23 @@
+// A fresh folder for one test's files, removed with everything in it afterwards.
+#pragma once
+
+#include <string>
+
+class TempFolder {
+ public:
+  TempFolder();
+  ~TempFolder();
+  // The path of name inside the folder.
+  std::string Path(const std::string& name) const;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// The whole content of a file; empty when it cannot be read.
+std::string ReadFile(const std::string& path);
+// Writes text to path, replacing what was there.
+void WriteFile(const std::string& path, const std::string& text);
+// Names of the entries in a folder, sorted, without "." and "..".
+std::string ListFolder(const std::string& path);

@@ -1,0 +1,29 @@
+#include "support/test_application.h"
+
+#include "app/control_spec.h"
+#include "app/figure_control.h"
+#include "app/modeler_application.h"
+#include "app/modeler_windows.h"
+#include "figure/figure_view.h"
+#include "support/gl_test_window.h"
+#include "view/modeler_view.h"
+
+namespace {
+
+// The slider labels point into the table, so it lives as long as the process.
+ControlSpec table[FigureControlCount];
+
+bool ViewDrawn(void* data) { return static_cast<ModelerView*>(data)->valid(); }
+
+}  // namespace
+
+ModelerApplication* StartTestApplication(ViewFactory factory) {
+  FillFigureControls(table);
+  ModelerApplication* app = ModelerApplication::Get();
+  app->Initialize(factory ? factory : MakeFigureView, table, FigureControlCount);
+  app->windows->Show();
+  WaitFor(ViewDrawn, app->windows->view);
+  return app;
+}
+
+ModelerWindows* TestWindows() { return ModelerApplication::Get()->windows; }

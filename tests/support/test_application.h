@@ -1,0 +1,14 @@
+// The real application, built as the program entry builds it, for tests in one process.
+#pragma once
+
+#include "app/view_factory.h"
+
+class ModelerApplication;
+struct ModelerWindows;
+
+// Initializes the application with the figure's fourteen controls and the given view
+// factory (the figure's by default), shows both windows without entering the event loop,
+// and waits until the view has been drawn once.
+ModelerApplication* StartTestApplication(ViewFactory factory = nullptr);
+// The application's windows after StartTestApplication.
+ModelerWindows* TestWindows();
