@@ -105,10 +105,11 @@ bool AtomicFile::Open(const char* path) {
   if (regular || absent) {
     fd_ = CreateTemporary(path_, &tempPath_);
     if (fd_ < 0) {
+      const int error = errno;
       tempPath_.clear();
       // A folder can refuse new entries and still hold a file we may rewrite.
-      if (!regular || (errno != EACCES && errno != EPERM))
-        return Fail();
+      if (!regular || (error != EACCES && error != EPERM))
+        return Fail(error);
     } else if (regular) {
       if (fchown(fd_, target.st_uid, target.st_gid) != 0) {
         // Only root may give a file away; anyone else becomes its owner.
