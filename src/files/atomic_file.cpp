@@ -12,10 +12,8 @@ namespace {
 
 std::string FolderOf(const std::string& path) {
   const std::string::size_type slash = path.rfind('/');
-  if (slash == std::string::npos)
-    return ".";
-  if (slash == 0)
-    return "/";
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
   return path.substr(0, slash);
 }
 
@@ -31,100 +29,85 @@ int CreateTemporary(const std::string& target, std::string* tempPath) {
     *tempPath = folder + "." + name + "." + std::to_string(getpid()) + "-" +
                 std::to_string(serial++) + ".tmp";
     const int fd = open(tempPath->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != EEXIST)
-      return fd;
+    if (fd >= 0 || errno != EEXIST) return fd;
   }
   return -1;
-}
-
-bool WriteAll(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t written = write(fd, data, size);
-    if (written < 0 && errno == EINTR)
-      continue;
-    if (written <= 0)
-      return false;
-    data += written;
-    size -= static_cast<std::size_t>(written);
-  }
-  return true;
-}
-
-// A file written in place is emptied only now, so an abandoned save leaves it whole.
-// Devices and pipes cannot be truncated and need not be.
-bool TruncateIfRegular(int fd) {
-  struct stat status;
-  if (fstat(fd, &status) != 0)
-    return false;
-  return !S_ISREG(status.st_mode) || ftruncate(fd, 0) == 0;
 }
 
 // Makes the rename itself durable; a failure here loses nothing, so it is not reported.
 void SyncFolder(const std::string& folder) {
   const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0)
-    return;
+  if (fd < 0) return;
   fsync(fd);
   close(fd);
 }
 
 }  // namespace
 
-AtomicFile::AtomicFile() : stream_(nullptr), buffer_(nullptr), size_(0), fd_(-1), error_(0) {}
+AtomicFile::AtomicFile() : stream_(nullptr), fd_(-1), error_(0) {}
 
-AtomicFile::~AtomicFile() {
-  Abandon();
-}
+AtomicFile::~AtomicFile() { Abandon(); }
 
 bool AtomicFile::Fail(int code) {
-  if (error_ == 0)
-    error_ = code ? code : errno ? errno : EIO;
+  if (error_ == 0) error_ = code ? code : errno ? errno : EIO;
   return false;
+}
+
+ssize_t AtomicFile::WriteToFile(void* self, const char* data, size_t size) {
+  AtomicFile* file = static_cast<AtomicFile*>(self);
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t written = write(file->fd_, data + done, size - done);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) {
+      file->Fail(written == 0 ? EIO : 0);
+      return -1;
+    }
+    done += static_cast<size_t>(written);
+  }
+  return static_cast<ssize_t>(size);
 }
 
 bool AtomicFile::Open(const char* path) {
   Abandon();
   error_ = 0;
-  if (!path || !*path)
-    return Fail(ENOENT);
+  if (!path || !*path) return Fail(ENOENT);
   path_ = path;
 
   struct stat target;
-  const bool regular = stat(path, &target) == 0 && S_ISREG(target.st_mode);
-  struct stat link;
-  const bool absent = !regular && lstat(path, &link) != 0 && errno == ENOENT;
-  if (regular) {
+  const bool exists = stat(path, &target) == 0;
+  if (exists && S_ISREG(target.st_mode)) {
     // A file that a plain fopen could not write is not replaced either.
-    if (access(path, W_OK) != 0)
-      return Fail();
+    if (access(path, W_OK) != 0) return Fail();
     // Saving through a symbolic link replaces the file it points to; the link stays.
     char resolved[PATH_MAX];
-    if (realpath(path, resolved))
-      path_ = resolved;
+    if (realpath(path, resolved)) path_ = resolved;
   }
-  if (regular || absent) {
+
+  struct stat link;
+  const bool absent = !exists && lstat(path, &link) != 0 && errno == ENOENT;
+  if (absent || (exists && S_ISREG(target.st_mode))) {
     fd_ = CreateTemporary(path_, &tempPath_);
     if (fd_ < 0) {
-      const int error = errno;
       tempPath_.clear();
-      // A folder can refuse new entries and still hold a file we may rewrite.
-      if (!regular || (error != EACCES && error != EPERM))
-        return Fail(error);
-    } else if (regular) {
+      return Fail();
+    }
+    if (exists) {
       if (fchown(fd_, target.st_uid, target.st_gid) != 0) {
         // Only root may give a file away; anyone else becomes its owner.
       }
       // After fchown, which clears the set-id bits.
       fchmod(fd_, target.st_mode & 07777);
     }
-  }
-  if (fd_ < 0) {
-    fd_ = open(path_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-    if (fd_ < 0)
-      return Fail();
+  } else {
+    // A device, a pipe, a folder (which fails as it would for fopen) or a link to a file
+    // yet to be made: nothing there can be lost by writing directly.
+    fd_ = open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd_ < 0) return Fail();
   }
 
-  stream_ = open_memstream(&buffer_, &size_);
+  const cookie_io_functions_t io = {nullptr, WriteToFile, nullptr, nullptr};
+  stream_ = fopencookie(this, "w", io);
   if (!stream_) {
     Fail();
     Abandon();
@@ -134,33 +117,23 @@ bool AtomicFile::Open(const char* path) {
 }
 
 bool AtomicFile::Commit() {
-  if (!stream_)
-    return Fail(EBADF);
-  // Writing to memory fails only when memory runs out.
-  const bool buffered = !std::ferror(stream_);
-  const bool closed = std::fclose(stream_) == 0;
+  if (!stream_) return Fail(EBADF);
+  const bool direct = tempPath_.empty();
+  bool ok = (!std::ferror(stream_) && std::fflush(stream_) == 0) || Fail();
+  std::fclose(stream_);
   stream_ = nullptr;
-  bool ok = (buffered && closed) || Fail(ENOMEM);
-
-  const bool inPlace = tempPath_.empty();
-  if (ok && inPlace)
-    ok = TruncateIfRegular(fd_) || Fail();
-  if (ok)
-    ok = WriteAll(fd_, buffer_, size_) || Fail();
-  if (ok && !inPlace)
-    ok = fsync(fd_) == 0 || Fail();
-  if (close(fd_) != 0 && ok)
-    ok = Fail();
+  if (ok && !direct) ok = fsync(fd_) == 0 || Fail();
+  if (close(fd_) != 0 && ok) ok = Fail();
   fd_ = -1;
 
-  if (ok && !inPlace) {
+  if (ok && !direct) {
     ok = std::rename(tempPath_.c_str(), path_.c_str()) == 0 || Fail();
     if (ok) {
       tempPath_.clear();
       SyncFolder(FolderOf(path_));
     }
   }
-  // Frees the buffer and, after a failure, removes the temporary file.
+  // After a failure, removes the temporary file.
   Abandon();
   return ok;
 }
@@ -170,9 +143,6 @@ void AtomicFile::Abandon() {
     std::fclose(stream_);
     stream_ = nullptr;
   }
-  std::free(buffer_);
-  buffer_ = nullptr;
-  size_ = 0;
   if (fd_ >= 0) {
     close(fd_);
     fd_ = -1;

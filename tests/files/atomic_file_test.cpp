@@ -175,7 +175,7 @@ TEST(AtomicFile, SavingThroughASymbolicLinkReplacesTheFileItPointsTo) {
   EXPECT_EQ(ReadFile(folder.Path("real/later.ray")), "later");
 }
 
-TEST(AtomicFile, DevicesAndPipesAreWrittenInPlaceAndNeverReplaced) {
+TEST(AtomicFile, DevicesAndPipesAreWrittenDirectlyAndNeverReplaced) {
   TempFolder folder;
   // Through links, so that nothing here could ever rename over a real device.
   const std::string null = folder.Path("null");
@@ -220,7 +220,7 @@ TEST(AtomicFile, FullDiskLeavesTheOldFileAndNoTemporaryFile) {
   EXPECT_EQ(ListFolder(folder.path()), "kept.ray\n");
 }
 
-TEST(AtomicFile, FolderThatRefusesNewFilesStillLetsAWritableFileBeRewritten) {
+TEST(AtomicFile, FolderThatRefusesNewFilesRefusesTheSaveAndKeepsTheOldFile) {
   struct Case {
     const char* name;
     mode_t folderMode;
@@ -229,7 +229,8 @@ TEST(AtomicFile, FolderThatRefusesNewFilesStillLetsAWritableFileBeRewritten) {
     const char* content;  // afterwards; null: no file
   };
   const Case cases[] = {
-      {"writable file, read-only folder", 0555, 0666, 0, "new"},
+      // No temporary file can be made there, and rewriting in place could lose the file.
+      {"writable file, read-only folder", 0555, 0666, EACCES, "old"},
       {"new file, read-only folder", 0555, 0, EACCES, nullptr},
       {"write-protected file, writable folder", 0777, 0444, EACCES, "old"},
       {"writable file, writable folder", 0777, 0666, 0, "new"},
