@@ -22,7 +22,8 @@ const double TickSeconds = 0.025;
 }  // namespace
 
 ModelerApplication* ModelerApplication::Get() {
-  if (!instance) instance = new ModelerApplication();
+  if (!instance)
+    instance = new ModelerApplication();
   return instance;
 }
 
@@ -33,7 +34,8 @@ ModelerApplication::~ModelerApplication() {
   delete windows;
   delete[] labels;
   delete[] sliders;
-  if (instance == this) instance = nullptr;
+  if (instance == this)
+    instance = nullptr;
 }
 
 void ModelerApplication::Initialize(ViewFactory factory, const ControlSpec* specs, int count) {
@@ -87,11 +89,17 @@ int ModelerApplication::Run() {
   return Fl::run();
 }
 
-double ModelerApplication::ControlValue(int i) { return sliders[i]->value(); }
+double ModelerApplication::ControlValue(int i) {
+  return sliders[i]->value();
+}
 
-void ModelerApplication::SetValue(int i, double v) { sliders[i]->value(v); }
+void ModelerApplication::SetValue(int i, double v) {
+  sliders[i]->value(v);
+}
 
-unsigned int ModelerApplication::ControlCount() { return controlCount; }
+unsigned int ModelerApplication::ControlCount() {
+  return controlCount;
+}
 
 void ModelerApplication::ShowSlider(int i) {
   labels[i]->show();
@@ -105,10 +113,13 @@ void ModelerApplication::HideSlider(int i) {
   windows->controlWindow->redraw();
 }
 
-void ModelerApplication::OnSliderChanged(Fl_Widget*, void*) { Get()->windows->view->redraw(); }
+void ModelerApplication::OnSliderChanged(Fl_Widget*, void*) {
+  Get()->windows->view->redraw();
+}
 
 void ModelerApplication::AnimationTick(void*) {
   ModelerApplication* app = Get();
-  if (app->animating) app->windows->view->redraw();
+  if (app->animating)
+    app->windows->view->redraw();
   Fl::add_timeout(TickSeconds, AnimationTick);
 }

@@ -23,7 +23,9 @@ ModelerView::ModelerView(int x, int y, int w, int h, const char* label)
   camera = new OrbitCamera();
 }
 
-ModelerView::~ModelerView() { delete camera; }
+ModelerView::~ModelerView() {
+  delete camera;
+}
 
 void ModelerView::draw() {
   // Fixed state, needed once per context; valid() is false in a new context and after a

@@ -17,19 +17,28 @@ const float PanRate = 0.03f;
 const float OrbitRate = 0.011111111f;
 const float DollyRate = 0.08f;
 
-CameraVector Sub(CameraVector a, CameraVector b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-CameraVector Add(CameraVector a, CameraVector b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-CameraVector Scale(CameraVector a, float k) { return {a.x * k, a.y * k, a.z * k}; }
+CameraVector Sub(CameraVector a, CameraVector b) {
+  return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+CameraVector Add(CameraVector a, CameraVector b) {
+  return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+CameraVector Scale(CameraVector a, float k) {
+  return {a.x * k, a.y * k, a.z * k};
+}
 CameraVector Cross(CameraVector a, CameraVector b) {
   return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
-float Length(CameraVector a) { return std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z); }
+float Length(CameraVector a) {
+  return std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z);
+}
 
 // Scales a to unit length. False, leaving a alone, when it has no direction (zero,
 // infinite or NaN length): the caller must not divide by that.
 bool Normalize(CameraVector* a) {
   float length = Length(*a);
-  if (!(length > 0) || !std::isfinite(length)) return false;
+  if (!(length > 0) || !std::isfinite(length))
+    return false;
   *a = Scale(*a, 1.0f / length);
   return true;
 }
@@ -94,7 +103,8 @@ void OrbitCamera::Drag(int x, int y) {
       CameraVector right = Cross(up, v);
       CameraVector trueUp = Cross(v, right);
       // With the eye on the target there is no view plane to pan in.
-      if (!Normalize(&right) || !Normalize(&trueUp)) break;
+      if (!Normalize(&right) || !Normalize(&trueUp))
+        break;
       target = Add(target, Add(Scale(right, -PanRate * dx), Scale(trueUp, PanRate * dy)));
       dirty = true;
       break;
@@ -102,7 +112,8 @@ void OrbitCamera::Drag(int x, int y) {
     case Orbit:
       azimuth -= OrbitRate * dx;
       elevation += OrbitRate * dy;
-      if (elevation < 0) elevation += TwoPi;
+      if (elevation < 0)
+        elevation += TwoPi;
       dirty = true;
       break;
     case Dolly:
@@ -115,14 +126,18 @@ void OrbitCamera::Drag(int x, int y) {
   }
 }
 
-void OrbitCamera::EndDrag(int, int) { dragMode = Idle; }
+void OrbitCamera::EndDrag(int, int) {
+  dragMode = Idle;
+}
 
 void OrbitCamera::ApplyView() {
-  if (dirty) UpdateFrame();
+  if (dirty)
+    UpdateFrame();
 
   // The look-at rotation that gluLookAt builds, from eye, target and up.
   CameraVector f = Sub(target, eye);
-  if (Length(up) != 1.0f) Normalize(&up);
+  if (Length(up) != 1.0f)
+    Normalize(&up);
   if (Normalize(&f)) {
     CameraVector s = Cross(f, up);
     if (Normalize(&s)) {
@@ -132,7 +147,8 @@ void OrbitCamera::ApplyView() {
       std::memcpy(lastRotation, rotation, sizeof rotation);
     }
   }
-  if (IsFinite(eye)) lastEye = eye;
+  if (IsFinite(eye))
+    lastEye = eye;
   // An eye on the target or a view along up has no rotation of its own, and a non-finite
   // eye no place: keep what the last good frame had rather than feed NaN to OpenGL.
   glMultMatrixf(lastRotation);
