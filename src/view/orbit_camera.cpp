@@ -33,13 +33,13 @@ float Length(CameraVector a) {
   return std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z);
 }
 
-// Scales a to unit length. False, leaving a alone, when it has no direction (zero,
+// Divides a by its length. False, leaving a alone, when it has no direction (zero,
 // infinite or NaN length): the caller must not divide by that.
 bool Normalize(CameraVector* a) {
-  float length = Length(*a);
+  const float length = Length(*a);
   if (!(length > 0) || !std::isfinite(length))
     return false;
-  *a = Scale(*a, 1.0f / length);
+  *a = {a->x / length, a->y / length, a->z / length};
   return true;
 }
 
@@ -85,15 +85,13 @@ void OrbitCamera::UpdateFrame() {
 
 void OrbitCamera::BeginDrag(DragMode mode, int x, int y) {
   dragMode = mode;
-  lastMouse[0] = static_cast<float>(x);
-  lastMouse[1] = static_cast<float>(y);
+  lastMouse = {static_cast<float>(x), static_cast<float>(y)};
 }
 
 void OrbitCamera::Drag(int x, int y) {
-  const float dx = static_cast<float>(x) - lastMouse[0];
-  const float dy = static_cast<float>(y) - lastMouse[1];
-  lastMouse[0] = static_cast<float>(x);
-  lastMouse[1] = static_cast<float>(y);
+  const float dx = static_cast<float>(x) - lastMouse.x;
+  const float dy = static_cast<float>(y) - lastMouse.y;
+  lastMouse = {static_cast<float>(x), static_cast<float>(y)};
 
   switch (dragMode) {
     case Pan: {
@@ -102,10 +100,10 @@ void OrbitCamera::Drag(int x, int y) {
       const CameraVector v = Sub(eye, target);
       CameraVector right = Cross(up, v);
       CameraVector trueUp = Cross(v, right);
-      // With the eye on the target there is no view plane to pan in.
+      // With the eye on the target, or looking along up, there is no view plane to pan in.
       if (!Normalize(&right) || !Normalize(&trueUp))
         break;
-      target = Add(target, Add(Scale(right, -PanRate * dx), Scale(trueUp, PanRate * dy)));
+      target = Add(Add(target, Scale(right, -PanRate * dx)), Scale(trueUp, PanRate * dy));
       dirty = true;
       break;
     }
@@ -136,16 +134,15 @@ void OrbitCamera::ApplyView() {
 
   // The look-at rotation that gluLookAt builds, from eye, target and up.
   CameraVector f = Sub(target, eye);
+  const bool haveDirection = Normalize(&f);
   if (Length(up) != 1.0f)
     Normalize(&up);
-  if (Normalize(&f)) {
-    CameraVector s = Cross(f, up);
-    if (Normalize(&s)) {
-      const CameraVector u = Cross(s, f);
-      const float rotation[16] = {s.x, u.x, -f.x, 0, s.y, u.y, -f.y, 0,
-                                  s.z, u.z, -f.z, 0, 0,   0,   0,    1};
-      std::memcpy(lastRotation, rotation, sizeof rotation);
-    }
+  CameraVector s = Cross(f, up);
+  if (haveDirection && Normalize(&s)) {
+    const CameraVector u = Cross(s, f);
+    const float rotation[16] = {s.x, u.x, -f.x, 0, s.y, u.y, -f.y, 0,
+                                s.z, u.z, -f.z, 0, 0,   0,   0,    1};
+    std::memcpy(lastRotation, rotation, sizeof rotation);
   }
   if (IsFinite(eye))
     lastEye = eye;
