@@ -19,7 +19,7 @@ const GLfloat Light1Diffuse[4] = {1, 1, 1, 1};
 
 ModelerView::ModelerView(int x, int y, int w, int h, const char* label)
     : Fl_Gl_Window(x, y, w, h, label) {
-  end();
+  // The GL window ends its own group, so widgets made next join the enclosing window.
   camera = new OrbitCamera();
 }
 
