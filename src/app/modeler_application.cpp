@@ -69,8 +69,10 @@ void ModelerApplication::Initialize(ViewFactory factory, const ControlSpec* spec
   windows->sliderPack->end();
 
   ModelerView* placeholder = windows->view;
-  windows->modelWindow->remove(placeholder);
-  delete placeholder;
+  if (placeholder) {
+    windows->modelWindow->remove(placeholder);
+    delete placeholder;
+  }
 
   windows->modelWindow->begin();
   windows->view = factory(0, 0, windows->modelWindow->w(), windows->modelWindow->h(), nullptr);
