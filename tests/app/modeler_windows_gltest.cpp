@@ -3,12 +3,10 @@
 #include "app/modeler_windows.h"
 
 #include <FL/Fl.H>
-#include <FL/Fl_Box.H>
 #include <FL/Fl_Browser.H>
 #include <FL/Fl_Menu_Bar.H>
 #include <FL/Fl_Pack.H>
 #include <FL/Fl_Scroll.H>
-#include <FL/Fl_Value_Slider.H>
 #include <FL/Fl_Window.H>
 #include <gtest/gtest.h>
 

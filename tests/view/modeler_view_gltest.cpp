@@ -11,6 +11,7 @@
 #include <array>
 #include <cmath>
 #include <ostream>
+#include <string>
 
 #include "support/gl_test_window.h"
 #include "view/orbit_camera.h"
