@@ -22,7 +22,8 @@ const double TickSeconds = 0.025;
 }  // namespace
 
 ModelerApplication* ModelerApplication::Get() {
-  if (!instance) instance = new ModelerApplication();
+  if (!instance)
+    instance = new ModelerApplication();
   return instance;
 }
 
@@ -33,7 +34,8 @@ ModelerApplication::~ModelerApplication() {
   delete windows;
   delete[] labels;
   delete[] sliders;
-  if (instance == this) instance = nullptr;
+  if (instance == this)
+    instance = nullptr;
 }
 
 void ModelerApplication::Initialize(ViewFactory factory, const ControlSpec* specs, int count) {
@@ -67,8 +69,10 @@ void ModelerApplication::Initialize(ViewFactory factory, const ControlSpec* spec
   windows->sliderPack->end();
 
   ModelerView* placeholder = windows->view;
-  windows->modelWindow->remove(placeholder);
-  delete placeholder;
+  if (placeholder) {
+    windows->modelWindow->remove(placeholder);
+    delete placeholder;
+  }
 
   windows->modelWindow->begin();
   windows->view = factory(0, 0, windows->modelWindow->w(), windows->modelWindow->h(), nullptr);
@@ -87,11 +91,17 @@ int ModelerApplication::Run() {
   return Fl::run();
 }
 
-double ModelerApplication::ControlValue(int i) { return sliders[i]->value(); }
+double ModelerApplication::ControlValue(int i) {
+  return sliders[i]->value();
+}
 
-void ModelerApplication::SetValue(int i, double v) { sliders[i]->value(v); }
+void ModelerApplication::SetValue(int i, double v) {
+  sliders[i]->value(v);
+}
 
-unsigned int ModelerApplication::ControlCount() { return controlCount; }
+unsigned int ModelerApplication::ControlCount() {
+  return controlCount;
+}
 
 void ModelerApplication::ShowSlider(int i) {
   labels[i]->show();
@@ -105,10 +115,13 @@ void ModelerApplication::HideSlider(int i) {
   windows->controlWindow->redraw();
 }
 
-void ModelerApplication::OnSliderChanged(Fl_Widget*, void*) { Get()->windows->view->redraw(); }
+void ModelerApplication::OnSliderChanged(Fl_Widget*, void*) {
+  Get()->windows->view->redraw();
+}
 
 void ModelerApplication::AnimationTick(void*) {
   ModelerApplication* app = Get();
-  if (app->animating) app->windows->view->redraw();
+  if (app->animating)
+    app->windows->view->redraw();
   Fl::add_timeout(TickSeconds, AnimationTick);
 }
