@@ -20,6 +20,10 @@ struct WidthCase {
   std::uint32_t stride;  // bytes per row in the file, pad included
 };
 
+void PrintTo(const WidthCase& test, std::ostream* out) {
+  *out << "width " << test.width;
+}
+
 // Every pixel different, and red, green and blue of one pixel different from each other.
 std::vector<unsigned char> TestPicture(int width, int height) {
   std::vector<unsigned char> rgb;
