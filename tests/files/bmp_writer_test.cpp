@@ -156,8 +156,9 @@ TEST(BmpWriter, FullDiskKeepsTheEarlierFile) {
   const std::string disk = folder.Path("disk");
   ASSERT_EQ(mkdir(disk.c_str(), 0755), 0);
   PrivateTmpfs tmpfs(disk);
-  if (!tmpfs.mounted())
+  if (!tmpfs.mounted()) {
     GTEST_SKIP() << "cannot mount a tmpfs here";
+  }
   const std::string path = disk + "/picture.bmp";
   WriteFile(path, "earlier picture");
   tmpfs.Fill();
