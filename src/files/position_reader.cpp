@@ -10,6 +10,18 @@ bool ReadNumber(FILE* in, float* number) {
   return std::fscanf(in, "%f", number) == 1 && std::isfinite(*number);
 }
 
+// Only the last value of an index counts, so a repeated index updates its pair: however
+// long the file, the record holds at most one pair per control.
+void Store(PositionRecord* record, unsigned int index, float value) {
+  for (PositionRecord::Pair& pair : record->pairs) {
+    if (pair.index == index) {
+      pair.value = value;
+      return;
+    }
+  }
+  record->pairs.push_back({index, value});
+}
+
 }  // namespace
 
 bool ReadPositionStream(FILE* in, unsigned int controlCount, PositionRecord* record) {
@@ -25,7 +37,7 @@ bool ReadPositionStream(FILE* in, unsigned int controlCount, PositionRecord* rec
   while (std::fscanf(in, "%lld", &index) == 1 && ReadNumber(in, &value)) {
     if (index < 0 || static_cast<unsigned long long>(index) >= controlCount)
       break;
-    record->pairs.push_back({static_cast<unsigned int>(index), value});
+    Store(record, static_cast<unsigned int>(index), value);
   }
   return true;
 }

@@ -12,8 +12,9 @@ struct PositionRecord {
     unsigned int index;
     float value;
   };
-  float camera[7];          // elevation, azimuth, dolly, spare, target x, y, z
-  std::vector<Pair> pairs;  // in file order; a repeated index takes the later value
+  float camera[7];  // elevation, azimuth, dolly, spare, target x, y, z
+  // One pair per index named, in the order of first naming, with the last value read.
+  std::vector<Pair> pairs;
 };
 
 // Reads a position stream for controlCount controls, ignoring line structure. False when
