@@ -49,7 +49,8 @@ bool WriteBmpFile(const char* path, int width, int height, const unsigned char* 
 
   // One row buffer for the whole picture; the pad bytes stay zero.
   std::vector<unsigned char> row(stride, 0);
-  for (int y = 0; y < height; y++) {
+  // A picture 0 pixels wide has rows of no bytes: the headers are the whole file.
+  for (int y = 0; stride > 0 && y < height; y++) {
     const unsigned char* in = rgb + static_cast<std::size_t>(y) * rowBytes;
     for (std::size_t i = 0; i < rowBytes; i += 3) {
       row[i + 0] = in[i + 2];
