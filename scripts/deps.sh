@@ -21,6 +21,9 @@ modeler_packages=(
   "x11-utils:/usr/bin/xwininfo"
   "imagemagick:/usr/bin/identify"
   "python3:/usr/bin/python3"
+  # The position file fuzzer is built with clang's libFuzzer.
+  "clang:/usr/bin/clang++"
+  "libclang-rt-14-dev:/usr/lib/llvm-14/lib/clang/14.0.6/lib/linux/libclang_rt.fuzzer-x86_64.a"
 )
 
 modeler_missing_packages() {
