@@ -2,7 +2,6 @@
 sliders shown and the figure posed and turned, on a private virtual display."""
 
 import os
-import subprocess
 import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))

@@ -1,8 +1,7 @@
 """Controls: selecting list lines shows their sliders in index order, the scrollbar reaches all
 fourteen, deselecting hides them, and a slider poses its joint and nothing else."""
 
-from e2e_harness import (CONTROL_NAMES, ROW_HEIGHT, SLIDER_AREA, expect, label_box, run_scenario,
-                         slider_box)
+from e2e_harness import CONTROL_NAMES, ROW_HEIGHT, SLIDER_AREA, expect, run_scenario, slider_box
 
 LEFT_UPPER_ARM_X = 4
 ALL_ROWS_HEIGHT = ROW_HEIGHT * len(CONTROL_NAMES)  # 560

@@ -3,17 +3,14 @@ mouse and the keyboard, the files it writes and its exit code. Nothing reaches i
 
 Each scenario script calls run_scenario(name, body). The body gets a Session whose modeler is
 already up with both windows shown and moved apart. Everything the session starts (Xvfb, the
-modeler) is ended by process id when the scenario ends, and on a failure both windows are saved
-as pictures beside the test's build folder first.
+modeler) is ended when the scenario ends, and on a failure both windows are saved as pictures
+into the test's build folder first.
 """
 
 import argparse
-import ctypes
-import ctypes.util
 import os
 import re
 import resource
-import select
 import shutil
 import signal
 import subprocess
@@ -22,9 +19,12 @@ import tempfile
 import time
 import traceback
 
+from expectations import DEFAULT_TIMEOUT, ScenarioFailure, expect, poll
+from picture import Picture, is_ink, read_text
+from x_display import Window, XServer, die_with_parent, paint_over, send_close_request
+
 CONTROL_TITLE = "Tolvan Modeler (SP04)"
 MODEL_TITLE = "Model"
-SCREEN = (1600, 1200)
 # Where the two windows are put. With no window manager both open at the same spot, the model
 # window covers the control window, and a covered window reads back black.
 CONTROL_PLACE = (10, 10)
@@ -53,260 +53,6 @@ SLIDER_AREA = (145, 25, 234, 300)
 SCROLLBAR_X = 386
 ROW_HEIGHT = 40
 SLIDER_VALUE_BOX = 35  # the value slider's number box on its left
-
-DEFAULT_TIMEOUT = 10.0
-
-
-class ScenarioFailure(Exception):
-    pass
-
-
-def expect(condition, message):
-    if not condition:
-        raise ScenarioFailure(message)
-
-
-def poll(probe, what, timeout=DEFAULT_TIMEOUT, interval=0.03):
-    """Calls probe until it returns something true and returns that; fails after timeout."""
-    deadline = time.monotonic() + timeout
-    while True:
-        result = probe()
-        if result:
-            return result
-        if time.monotonic() > deadline:
-            raise ScenarioFailure(f"timed out after {timeout:.0f} s waiting for {what}")
-        time.sleep(interval)
-
-
-class Picture:
-    """An RGB picture read back from the X server, 3 bytes a pixel, top row first."""
-
-    def __init__(self, width, height, rgb):
-        self.width = width
-        self.height = height
-        self.rgb = rgb
-
-    @staticmethod
-    def from_ppm(data):
-        # P6 header: magic, width, height, maxval, each followed by whitespace.
-        fields = []
-        pos = 0
-        while len(fields) < 4:
-            while data[pos:pos + 1].isspace():
-                pos += 1
-            if data[pos:pos + 1] == b"#":
-                pos = data.index(b"\n", pos)
-                continue
-            end = pos
-            while not data[end:end + 1].isspace():
-                end += 1
-            fields.append(data[pos:end])
-            pos = end
-        pos += 1
-        if fields[0] != b"P6" or fields[3] != b"255":
-            raise ScenarioFailure(f"unexpected picture format {fields}")
-        width, height = int(fields[1]), int(fields[2])
-        return Picture(width, height, data[pos:pos + width * height * 3])
-
-    def pixel(self, x, y):
-        i = (y * self.width + x) * 3
-        return self.rgb[i], self.rgb[i + 1], self.rgb[i + 2]
-
-    def row(self, y, x0=0, x1=None):
-        x1 = self.width if x1 is None else x1
-        return self.rgb[(y * self.width + x0) * 3:(y * self.width + x1) * 3]
-
-    def crop(self, box):
-        x, y, w, h = box
-        return Picture(w, h, b"".join(self.row(y + j, x, x + w) for j in range(h)))
-
-    def points(self, predicate, step=1):
-        """Yields (x, y) of every step-th pixel in both directions whose (r, g, b) passes."""
-        rgb = self.rgb
-        for y in range(0, self.height, step):
-            base = y * self.width * 3
-            for x in range(0, self.width, step):
-                i = base + x * 3
-                if predicate(rgb[i], rgb[i + 1], rgb[i + 2]):
-                    yield x, y
-
-    def count(self, predicate, step=1):
-        return sum(1 for _ in self.points(predicate, step))
-
-    def bounds(self, predicate, step=1):
-        """Bounding box (x0, y0, x1, y1), inclusive, of the passing pixels, or None."""
-        xs, ys = [], []
-        for x, y in self.points(predicate, step):
-            xs.append(x)
-            ys.append(y)
-        if not xs:
-            return None
-        return min(xs), min(ys), max(xs), max(ys)
-
-    def difference(self, other):
-        """(number of differing pixels, inclusive bounding box or None)."""
-        expect((self.width, self.height) == (other.width, other.height),
-               f"pictures differ in size: {self.width}x{self.height} and "
-               f"{other.width}x{other.height}")
-        changed = 0
-        x0 = y0 = 1 << 30
-        x1 = y1 = -1
-        for y in range(self.height):
-            a, b = self.row(y), other.row(y)
-            if a == b:
-                continue
-            for x in range(self.width):
-                if a[x * 3:x * 3 + 3] != b[x * 3:x * 3 + 3]:
-                    changed += 1
-                    x0, y0, x1, y1 = min(x0, x), min(y0, y), max(x1, x), max(y1, y)
-        return changed, (None if changed == 0 else (x0, y0, x1, y1))
-
-    def __eq__(self, other):
-        return (isinstance(other, Picture) and (self.width, self.height) ==
-                (other.width, other.height) and self.rgb == other.rgb)
-
-    def __hash__(self):
-        return hash((self.width, self.height, self.rgb))
-
-
-class Window:
-    def __init__(self, wid, name, x, y, width, height):
-        self.id = wid
-        self.name = name
-        self.x = x
-        self.y = y
-        self.width = width
-        self.height = height
-
-    def __repr__(self):
-        return f"Window({self.id:#x} {self.name!r} {self.width}x{self.height}+{self.x}+{self.y})"
-
-
-class XServer:
-    """A private Xvfb, so scenarios running side by side never share pointer or focus."""
-
-    def __init__(self, log_path):
-        read_end, write_end = os.pipe()
-        self.log = open(log_path, "wb")
-        self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-             f"{SCREEN[0]}x{SCREEN[1]}x24", "-nolisten", "tcp", "-noreset"],
-            pass_fds=(write_end,), stdout=self.log, stderr=subprocess.STDOUT,
-            preexec_fn=die_with_parent)
-        os.close(write_end)
-        # Xvfb picks a free display number itself and writes it once it accepts clients.
-        number = b""
-        deadline = time.monotonic() + 20
-        while not number.endswith(b"\n"):
-            remaining = deadline - time.monotonic()
-            ready = select.select([read_end], [], [], max(remaining, 0))[0]
-            chunk = os.read(read_end, 32) if ready else b""
-            if not chunk:
-                os.close(read_end)
-                self.stop()
-                raise ScenarioFailure("Xvfb did not start")
-            number += chunk
-        os.close(read_end)
-        self.display = ":" + number.decode().strip()
-
-    def stop(self):
-        if self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(5)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
-        self.log.close()
-
-
-def die_with_parent():
-    """Runs in a child before it starts: the kernel kills it when the scenario's process
-    ends, so nothing is left running even when the scenario itself is killed (a CTest
-    timeout, say)."""
-    libc = ctypes.CDLL(None, use_errno=True)
-    libc.prctl(1, signal.SIGKILL, 0, 0, 0)  # PR_SET_PDEATHSIG
-
-
-class XClientMessage(ctypes.Structure):
-    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong),
-                ("send_event", ctypes.c_int), ("display", ctypes.c_void_p),
-                ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
-                ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
-
-
-class XEvent(ctypes.Union):
-    _fields_ = [("xclient", XClientMessage), ("pad", ctypes.c_long * 24)]
-
-
-_xlib = None
-
-
-def xlib():
-    """libX11 through ctypes, for the two requests that no command-line tool here sends."""
-    global _xlib
-    if _xlib is None:
-        lib = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
-        lib.XOpenDisplay.restype = ctypes.c_void_p
-        lib.XOpenDisplay.argtypes = [ctypes.c_char_p]
-        lib.XInternAtom.restype = ctypes.c_ulong
-        lib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-        lib.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
-                                   ctypes.POINTER(XEvent)]
-        lib.XCreateGC.restype = ctypes.c_void_p
-        lib.XCreateGC.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong,
-                                  ctypes.c_void_p]
-        lib.XSetForeground.argtypes = [ctypes.c_void_p, ctypes.c_void_p, ctypes.c_ulong]
-        lib.XSetSubwindowMode.argtypes = [ctypes.c_void_p, ctypes.c_void_p, ctypes.c_int]
-        lib.XFillRectangle.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_void_p,
-                                       ctypes.c_int, ctypes.c_int, ctypes.c_uint, ctypes.c_uint]
-        lib.XFreeGC.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
-        lib.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
-        lib.XCloseDisplay.argtypes = [ctypes.c_void_p]
-        _xlib = lib
-    return _xlib
-
-
-class XConnection:
-    def __init__(self, display):
-        self.handle = xlib().XOpenDisplay(display.encode())
-        expect(self.handle, f"cannot open display {display}")
-
-    def __enter__(self):
-        return self.handle
-
-    def __exit__(self, *_):
-        xlib().XSync(self.handle, 0)
-        xlib().XCloseDisplay(self.handle)
-
-
-def send_close_request(display, window_id):
-    """Sends WM_DELETE_WINDOW, the request a window manager's close button sends. Unlike
-    xdotool windowclose, which destroys the window, it leaves the decision to the client."""
-    with XConnection(display) as connection:
-        event = XEvent()
-        event.xclient.type = 33  # ClientMessage
-        event.xclient.window = window_id
-        event.xclient.message_type = xlib().XInternAtom(connection, b"WM_PROTOCOLS", 0)
-        event.xclient.format = 32
-        event.xclient.data[0] = xlib().XInternAtom(connection, b"WM_DELETE_WINDOW", 0)
-        event.xclient.data[1] = 0  # CurrentTime
-        expect(xlib().XSendEvent(connection, window_id, 0, 0, ctypes.byref(event)),
-               "XSendEvent failed")
-
-
-def paint_over(display, window_id, box, rgb):
-    """Fills a rectangle of a window's pixels on the screen, as any X client may. Nothing
-    tells the owner, so the paint stays until the owner next draws there: a way to see from
-    outside whether and when a window redraws."""
-    x, y, w, h = box
-    with XConnection(display) as connection:
-        gc = xlib().XCreateGC(connection, window_id, 0, None)
-        xlib().XSetForeground(connection, gc, (rgb[0] << 16) | (rgb[1] << 8) | rgb[2])
-        # The view is a child window that covers the whole top-level window: paint through.
-        xlib().XSetSubwindowMode(connection, gc, 1)  # IncludeInferiors
-        xlib().XFillRectangle(connection, window_id, gc, x, y, w, h)
-        xlib().XFreeGC(connection, gc)
 
 
 class Session:
@@ -753,72 +499,12 @@ def slider_box(row, scroll=0):
     return SLIDER_AREA[0], SLIDER_AREA[1] + ROW_HEIGHT * row + 20 - scroll, 225, 20
 
 
-def is_ink(r, g, b):
-    """Dark text on the light backgrounds of the toolkit's widgets."""
-    return min(r, g, b) < 128
-
-
 def is_body_white(r, g, b):
     return r > 120 and g > 120 and b > 120 and max(r, g, b) - min(r, g, b) < 40
 
 
 def is_slab_green(r, g, b):
     return g > 60 and g > r + 40 and g > b + 20
-
-
-# ----- reading text off the screen -----
-#
-# There is no way to ask the toolkit what a widget shows, so text is read from pictures: the
-# dark pixels of a piece of screen are compared with the same text drawn by ImageMagick in the
-# font that fontconfig gives the toolkit for "sans". The toolkit draws without kerning and
-# ImageMagick with it, so the two rarely agree pixel for pixel; the candidate text that agrees
-# best is taken as what the screen shows.
-
-_rendered = {}
-
-
-def ink_mask(picture):
-    """The dark pixels of a picture, moved so that the top left of their bounds is 0, 0."""
-    points = list(picture.points(is_ink))
-    if not points:
-        return None
-    x0 = min(x for x, _ in points)
-    y0 = min(y for _, y in points)
-    return frozenset((x - x0, y - y0) for x, y in points)
-
-
-def rendered_text(text, size):
-    key = (text, size)
-    if key not in _rendered:
-        font = subprocess.run(["fc-match", "--format=%{file}", "sans"], capture_output=True,
-                              text=True, check=True).stdout
-        ppm = subprocess.run(["/usr/bin/convert", "-background", "white", "-fill", "black",
-                              "-font", font, "-pointsize", str(size), "label:" + text,
-                              "-depth", "8", "ppm:-"], capture_output=True, check=True).stdout
-        _rendered[key] = ink_mask(Picture.from_ppm(ppm))
-    return _rendered[key]
-
-
-def text_distance(mask, other):
-    """Share of pixels inked in one mask and not the other, at the best of a few small
-    shifts; 0 for identical masks, 1 for disjoint ones."""
-    best = 1.0
-    for dx in (-2, -1, 0, 1, 2):
-        for dy in (-1, 0, 1):
-            shifted = frozenset((x + dx, y + dy) for x, y in other)
-            best = min(best, len(mask ^ shifted) / len(mask | shifted))
-    return best
-
-
-def read_text(picture, candidates, size):
-    """Which of the candidate texts the picture shows: (text, distance), or (None, 1.0) for
-    a picture without ink."""
-    mask = ink_mask(picture)
-    if mask is None:
-        return None, 1.0
-    scored = [(text_distance(mask, rendered_text(text, size)), text) for text in candidates]
-    distance, text = min(scored)
-    return text, distance
 
 
 def stop_on_sigterm(signum, frame):
