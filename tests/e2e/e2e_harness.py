@@ -137,13 +137,18 @@ class Session:
         if not (self.server and self.server.process.poll() is None):
             return
         shots = [("screen", "root")]
+        shown = {w.id for w in self.top_windows()}
         for label, window in (("control", self.control), ("model", self.model)):
-            if window:
+            # import waits for a window that is not shown, so take only those on screen.
+            if window and window.id in shown:
                 shots.append((label, str(window.id)))
         for label, target in shots:
             path = os.path.join(self.artifacts, f"{self.name}-{label}.png")
-            result = subprocess.run(["import", "-window", target, path], env=self.env,
-                                    capture_output=True, timeout=20)
+            try:
+                result = subprocess.run(["import", "-window", target, path], env=self.env,
+                                        capture_output=True, timeout=20)
+            except subprocess.TimeoutExpired:
+                continue
             if result.returncode == 0:
                 print(f"saved {path}", file=sys.stderr)
 

@@ -14,10 +14,13 @@ def handled_since(session):
 
 
 def expect_both_open(session, what):
-    handled_since(session)
-    expect(session.alive(), f"the modeler ended after {what}")
-    for window in (session.control, session.model):
-        expect(session.refresh(window) is not None, f"{window.name!r} closed after {what}")
+    try:
+        handled_since(session)
+    finally:
+        # Whether or not the menu could open, say first what became of the windows.
+        expect(session.alive(), f"the modeler ended after {what}")
+        for window in (session.control, session.model):
+            expect(session.refresh(window) is not None, f"{window.name!r} closed after {what}")
 
 
 def check_requests_arrive(session):
