@@ -20,6 +20,7 @@ modeler_packages=(
   "xdotool:/usr/bin/xdotool"
   "x11-utils:/usr/bin/xwininfo"
   "imagemagick:/usr/bin/identify"
+  "fontconfig:/usr/bin/fc-match"
   "python3:/usr/bin/python3"
   # The position file fuzzer is built with clang's libFuzzer.
   "clang:/usr/bin/clang++"
