@@ -10,6 +10,7 @@
 
 #include <cstdio>
 
+#include "app/control_slider.h"
 #include "app/modeler_windows.h"
 #include "view/modeler_view.h"
 
@@ -56,7 +57,7 @@ void ModelerApplication::Initialize(ViewFactory factory, const ControlSpec* spec
     label->box(FL_FLAT_BOX);
     labels[i] = label;
 
-    Fl_Value_Slider* slider = new Fl_Value_Slider(0, 0, width, 20);
+    Fl_Value_Slider* slider = new ControlSlider(0, 0, width, 20);
     slider->type(FL_HOR_SLIDER);
     slider->minimum(specs[i].minimum);
     slider->maximum(specs[i].maximum);
