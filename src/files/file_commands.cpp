@@ -13,6 +13,7 @@
 #include "app/modeler_application.h"
 #include "app/modeler_windows.h"
 #include "draw/ray_scene.h"
+#include "files/bmp_preview_guard.h"
 #include "files/bmp_writer.h"
 #include "files/position_file.h"
 #include "files/user_dialogs.h"
@@ -125,6 +126,7 @@ void SaveRaytracerFile(Fl_Widget* widget, void*) {
 }
 
 void SaveBitmapFile(Fl_Widget* widget, void*) {
+  GuardBmpPreviews();
   fl_register_images();
   const char* path = chooseFile("Save BMP File", "*.bmp");
   if (path)
