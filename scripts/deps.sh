@@ -51,10 +51,15 @@ modeler_install_deps() {
   apt-get install -y -qq --no-install-recommends $missing >/dev/null || return 1
 }
 
-# Configures and builds into $1 (default build/) with any extra CMake arguments after it.
-modeler_build() {
+# Configures $1 (default build/) with any extra CMake arguments after it.
+modeler_configure() {
   local dir=${1:-build}
   shift || true
-  cmake -S "$MODELER_ROOT" -B "$MODELER_ROOT/$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null || return 1
-  cmake --build "$MODELER_ROOT/$dir" -j "$(nproc)" || return 1
+  cmake -S "$MODELER_ROOT" -B "$MODELER_ROOT/$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+}
+
+# Configures and builds everything into $1 (default build/) with any extra CMake arguments.
+modeler_build() {
+  modeler_configure "$@" || return 1
+  cmake --build "$MODELER_ROOT/${1:-build}" -j "$(nproc)" || return 1
 }
