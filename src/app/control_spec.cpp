@@ -9,8 +9,7 @@ namespace {
 void CopyName(char (&dest)[128], const char* source) {
   std::size_t length = 0;
   if (source) {
-    while (length < sizeof dest - 1 && source[length])
-      length++;
+    while (length < sizeof dest - 1 && source[length]) length++;
     std::memcpy(dest, source, length);
   }
   std::memset(dest + length, 0, sizeof dest - length);
@@ -33,8 +32,7 @@ ControlSpec::ControlSpec(const ControlSpec& other) {
 }
 
 ControlSpec& ControlSpec::operator=(const ControlSpec& other) {
-  if (this == &other)
-    return *this;
+  if (this == &other) return *this;
   CopyName(name, other.name);
   minimum = other.minimum;
   maximum = other.maximum;

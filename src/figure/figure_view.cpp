@@ -26,8 +26,7 @@ void Colour(float a1, float a2, float a3, float d1, float d2, float d3) {
 }
 
 void PopTimes(int count) {
-  for (int i = 0; i < count; i++)
-    glPopMatrix();
+  for (int i = 0; i < count; i++) glPopMatrix();
 }
 
 // The neck's frequencies are 4 pi and 6 pi built from pi rounded to single precision.
@@ -110,8 +109,7 @@ void FigureView::draw() {
 
 void FigureView::RunAnimationCycle() {
   const double t = Value(Animation);
-  if (t == lastAnimation)
-    return;
+  if (t == lastAnimation) return;
   lastAnimation = t;
 
   ModelerApplication* app = ModelerApplication::Get();

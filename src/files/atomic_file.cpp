@@ -46,7 +46,9 @@ void SyncFolder(const std::string& folder) {
 
 AtomicFile::AtomicFile() : stream_(nullptr), fd_(-1), error_(0) {}
 
-AtomicFile::~AtomicFile() { Abandon(); }
+AtomicFile::~AtomicFile() {
+  Abandon();
+}
 
 bool AtomicFile::Fail(int code) {
   if (error_ == 0) error_ = code ? code : errno ? errno : EIO;

@@ -10,8 +10,7 @@
 namespace {
 
 void PutLittleEndian(unsigned char* out, std::uint32_t value, int bytes) {
-  for (int i = 0; i < bytes; i++)
-    out[i] = static_cast<unsigned char>(value >> (8 * i));
+  for (int i = 0; i < bytes; i++) out[i] = static_cast<unsigned char>(value >> (8 * i));
 }
 
 }  // namespace

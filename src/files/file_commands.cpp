@@ -121,26 +121,22 @@ bool SavePosition(ModelerWindows* windows, const char* path) {
 
 void SaveRaytracerFile(Fl_Widget* widget, void*) {
   const char* path = chooseFile("Save RAY File", "*.ray");
-  if (path)
-    ExportRayScene(WindowsOf(widget), path);
+  if (path) ExportRayScene(WindowsOf(widget), path);
 }
 
 void SaveBitmapFile(Fl_Widget* widget, void*) {
   GuardBmpPreviews();
   fl_register_images();
   const char* path = chooseFile("Save BMP File", "*.bmp");
-  if (path)
-    ExportBitmap(WindowsOf(widget), path);
+  if (path) ExportBitmap(WindowsOf(widget), path);
 }
 
 void LoadPositionFile(Fl_Widget* widget, void*) {
   const char* path = chooseFile("Open .pos File", "*.pos");
-  if (path)
-    LoadPosition(WindowsOf(widget), path);
+  if (path) LoadPosition(WindowsOf(widget), path);
 }
 
 void SavePositionFile(Fl_Widget* widget, void*) {
   const char* path = chooseFile("Save .pos File", "*.pos");
-  if (path)
-    SavePosition(WindowsOf(widget), path);
+  if (path) SavePosition(WindowsOf(widget), path);
 }

@@ -17,8 +17,7 @@ void ApplyPositionRecord(const PositionRecord& record, OrbitCamera* camera) {
   camera->dirty = true;
 
   ModelerApplication* app = ModelerApplication::Get();
-  for (const PositionRecord::Pair& pair : record.pairs)
-    app->SetValue(pair.index, pair.value);
+  for (const PositionRecord::Pair& pair : record.pairs) app->SetValue(pair.index, pair.value);
 }
 
 bool WritePositionFile(const char* path, const OrbitCamera& camera) {

@@ -27,16 +27,14 @@ void Store(PositionRecord* record, unsigned int index, float value) {
 bool ReadPositionStream(FILE* in, unsigned int controlCount, PositionRecord* record) {
   record->pairs.clear();
   for (float& number : record->camera) {
-    if (!ReadNumber(in, &number))
-      return false;
+    if (!ReadNumber(in, &number)) return false;
   }
   // The index is read signed and wide: read as unsigned, some negative numbers would
   // wrap around into range and name a control, where every negative index must stop.
   long long index;
   float value;
   while (std::fscanf(in, "%lld", &index) == 1 && ReadNumber(in, &value)) {
-    if (index < 0 || static_cast<unsigned long long>(index) >= controlCount)
-      break;
+    if (index < 0 || static_cast<unsigned long long>(index) >= controlCount) break;
     Store(record, static_cast<unsigned int>(index), value);
   }
   return true;

@@ -37,8 +37,7 @@ float Length(CameraVector a) {
 // infinite or NaN length): the caller must not divide by that.
 bool Normalize(CameraVector* a) {
   const float length = Length(*a);
-  if (!(length > 0) || !std::isfinite(length))
-    return false;
+  if (!(length > 0) || !std::isfinite(length)) return false;
   *a = {a->x / length, a->y / length, a->z / length};
   return true;
 }
@@ -101,8 +100,7 @@ void OrbitCamera::Drag(int x, int y) {
       CameraVector right = Cross(up, v);
       CameraVector trueUp = Cross(v, right);
       // With the eye on the target, or looking along up, there is no view plane to pan in.
-      if (!Normalize(&right) || !Normalize(&trueUp))
-        break;
+      if (!Normalize(&right) || !Normalize(&trueUp)) break;
       target = Add(Add(target, Scale(right, -PanRate * dx)), Scale(trueUp, PanRate * dy));
       dirty = true;
       break;
@@ -110,8 +108,7 @@ void OrbitCamera::Drag(int x, int y) {
     case Orbit:
       azimuth -= OrbitRate * dx;
       elevation += OrbitRate * dy;
-      if (elevation < 0)
-        elevation += TwoPi;
+      if (elevation < 0) elevation += TwoPi;
       dirty = true;
       break;
     case Dolly:
@@ -129,14 +126,12 @@ void OrbitCamera::EndDrag(int, int) {
 }
 
 void OrbitCamera::ApplyView() {
-  if (dirty)
-    UpdateFrame();
+  if (dirty) UpdateFrame();
 
   // The look-at rotation that gluLookAt builds, from eye, target and up.
   CameraVector f = Sub(target, eye);
   const bool haveDirection = Normalize(&f);
-  if (Length(up) != 1.0f)
-    Normalize(&up);
+  if (Length(up) != 1.0f) Normalize(&up);
   CameraVector s = Cross(f, up);
   if (haveDirection && Normalize(&s)) {
     const CameraVector u = Cross(s, f);
@@ -144,8 +139,7 @@ void OrbitCamera::ApplyView() {
                                 s.z, u.z, -f.z, 0, 0,   0,   0,    1};
     std::memcpy(lastRotation, rotation, sizeof rotation);
   }
-  if (IsFinite(eye))
-    lastEye = eye;
+  if (IsFinite(eye)) lastEye = eye;
   // An eye on the target or a view along up has no rotation of its own, and a non-finite
   // eye no place: keep what the last good frame had rather than feed NaN to OpenGL.
   glMultMatrixf(lastRotation);

@@ -177,8 +177,7 @@ std::string ViewItemsOn() {
   std::string on;
   for (const Fl_Menu_Item* item = TestWindows()->menuBar->find_item("View") + 1; item->label();
        item++) {
-    if (item->value())
-      on += std::string(on.empty() ? "" : ", ") + item->label();
+    if (item->value()) on += std::string(on.empty() ? "" : ", ") + item->label();
   }
   return on;
 }

@@ -83,12 +83,10 @@ std::vector<Vertex> Vertices(const Feedback& feedback) {
 
 // How many groups the values fall into, values closer than gap being one group.
 int Groups(std::vector<double> values, double gap) {
-  if (values.empty())
-    return 0;
+  if (values.empty()) return 0;
   std::sort(values.begin(), values.end());
   int groups = 1;
-  for (size_t i = 1; i < values.size(); i++)
-    groups += values[i] - values[i - 1] > gap;
+  for (size_t i = 1; i < values.size(); i++) groups += values[i] - values[i - 1] > gap;
   return groups;
 }
 
@@ -96,20 +94,17 @@ int Groups(std::vector<double> values, double gap) {
 int AngleGroups(const std::vector<Vertex>& vertices) {
   std::vector<double> angles;
   for (const Vertex& v : vertices) {
-    if (std::hypot(v.x, v.y) > 1e-3)
-      angles.push_back(std::atan2(v.y, v.x));
+    if (std::hypot(v.x, v.y) > 1e-3) angles.push_back(std::atan2(v.y, v.x));
   }
   int groups = Groups(angles, 1e-3);
   std::sort(angles.begin(), angles.end());
-  if (groups > 1 && angles.front() + 2 * M_PI - angles.back() < 1e-3)
-    groups--;
+  if (groups > 1 && angles.front() + 2 * M_PI - angles.back() < 1e-3) groups--;
   return groups;
 }
 
 std::vector<double> Heights(const std::vector<Vertex>& vertices) {
   std::vector<double> heights;
-  for (const Vertex& v : vertices)
-    heights.push_back(v.z);
+  for (const Vertex& v : vertices) heights.push_back(v.z);
   return heights;
 }
 
@@ -117,8 +112,7 @@ std::vector<double> Heights(const std::vector<Vertex>& vertices) {
 std::vector<double> RadiiAt(const std::vector<Vertex>& vertices, double z) {
   std::vector<double> radii;
   for (const Vertex& v : vertices) {
-    if (std::fabs(v.z - z) < 1e-3)
-      radii.push_back(std::hypot(v.x, v.y));
+    if (std::fabs(v.z - z) < 1e-3) radii.push_back(std::hypot(v.x, v.y));
   }
   return radii;
 }
@@ -199,8 +193,7 @@ TEST_F(PrimitivesTest, QualitySetsEveryDivisionCountOfSpheresAndCones) {
   const Case cases[] = {{-1, 20}, {High, 32}, {Medium, 20}, {Low, 12}, {Poor, 8}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.quality);
-    if (c.quality >= 0)
-      SelectQuality(c.quality);
+    if (c.quality >= 0) SelectQuality(c.quality);
     const int n = c.divisions;
 
     const std::vector<Vertex> sphere = Vertices(Capture([] { EmitSphere(1); }));

@@ -26,8 +26,7 @@ const char* const Warning = "Ray file format output is buggy (vrim)\n";
 
 int Count(const std::string& text, const std::string& part) {
   int count = 0;
-  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-    count++;
+  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) count++;
   return count;
 }
 
@@ -46,12 +45,10 @@ void LimitFileSize(rlim_t bytes) {
 
 // Exits with 0 when the export of path fails at the end with the given error.
 void ExportExpectingFailure(const std::string& path, int error) {
-  if (!BeginRayScene(path.c_str()))
-    std::exit(1);
+  if (!BeginRayScene(path.c_str())) std::exit(1);
   WriteIntoScene("entry\n");
   errno = 0;
-  if (EndRayScene())
-    std::exit(2);
+  if (EndRayScene()) std::exit(2);
   std::exit(errno == error ? 0 : 3);
 }
 

@@ -80,10 +80,8 @@ TEST(AnimationCycle, WritesTheNineJointsForEachBranchAndLeavesTheOthers) {
   for (const auto& expected : rows) {
     SCOPED_TRACE(testing::Message() << "t = " << expected.t);
     // Hand-set values first, which the cycle must replace or keep.
-    for (FigureControl joint : Animated)
-      MoveSlider(joint, 2.5);
-    for (int i = 0; i < 4; i++)
-      MoveSlider(HandOnly[i], 10 * i + row);
+    for (FigureControl joint : Animated) MoveSlider(joint, 2.5);
+    for (int i = 0; i < 4; i++) MoveSlider(HandOnly[i], 10 * i + row);
 
     MoveSlider(Animation, expected.t);
     DrawRequested();
@@ -91,8 +89,7 @@ TEST(AnimationCycle, WritesTheNineJointsForEachBranchAndLeavesTheOthers) {
     for (int i = 0; i < 9; i++) {
       EXPECT_NEAR(Value(Animated[i]), expected.values[i], 1e-7) << "joint " << Animated[i];
     }
-    for (int i = 0; i < 4; i++)
-      EXPECT_EQ(Value(HandOnly[i]), 10 * i + row);
+    for (int i = 0; i < 4; i++) EXPECT_EQ(Value(HandOnly[i]), 10 * i + row);
     EXPECT_EQ(Value(Animation), expected.t);
     row++;
   }

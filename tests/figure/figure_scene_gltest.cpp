@@ -70,12 +70,9 @@ std::vector<SceneEntry> ParseScene(const std::string& text) {
     } else {
       numbers =
           std::sscanf(p, "scale(%lf,%lf,%lf,", &entry.size[0], &entry.size[1], &entry.size[2]);
-      if (opening.find("sphere {") != std::string::npos)
-        entry.shape = "sphere";
-      if (opening.find("box {") != std::string::npos)
-        entry.shape = "box";
-      if (opening.find("undecPyramid {") != std::string::npos)
-        entry.shape = "pyramid";
+      if (opening.find("sphere {") != std::string::npos) entry.shape = "sphere";
+      if (opening.find("box {") != std::string::npos) entry.shape = "box";
+      if (opening.find("undecPyramid {") != std::string::npos) entry.shape = "pyramid";
     }
     const char* diffuse = std::strstr(p, "diffuse=(");
     if (numbers != 3 || entry.shape.empty() || !diffuse ||
@@ -131,10 +128,8 @@ Point InCameraFrame(const SceneEntry& entry, const std::vector<double>& view, Po
 // eight corners.
 std::vector<Point> KeyPoints(const SceneEntry& entry, const std::vector<double>& view) {
   std::vector<Point> local;
-  if (entry.shape == "sphere")
-    local = {{0, 0, 0}};
-  if (entry.shape == "cone")
-    local = {{0, 0, 0}, {0, 0, entry.size[0]}};
+  if (entry.shape == "sphere") local = {{0, 0, 0}};
+  if (entry.shape == "cone") local = {{0, 0, 0}, {0, 0, entry.size[0]}};
   if (entry.shape == "box") {
     for (int corner = 0; corner < 8; corner++) {
       local.push_back({corner & 1 ? entry.size[0] : 0, corner & 2 ? entry.size[1] : 0,
@@ -142,8 +137,7 @@ std::vector<Point> KeyPoints(const SceneEntry& entry, const std::vector<double>&
     }
   }
   std::vector<Point> points;
-  for (const Point& p : local)
-    points.push_back(InCameraFrame(entry, view, p));
+  for (const Point& p : local) points.push_back(InCameraFrame(entry, view, p));
   return points;
 }
 
@@ -153,8 +147,7 @@ bool Near(Point a, Point b) {
 
 double LargestDifference(const SceneEntry& a, const SceneEntry& b) {
   double largest = 0;
-  for (int i = 0; i < 16; i++)
-    largest = std::fmax(largest, std::fabs(a.matrix[i] - b.matrix[i]));
+  for (int i = 0; i < 16; i++) largest = std::fmax(largest, std::fabs(a.matrix[i] - b.matrix[i]));
   return largest;
 }
 
@@ -202,8 +195,7 @@ TEST(FigureScene, DrawLeavesTheMatrixAndStackDepthOfTheViewSetUp) {
   glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &afterDepth);
   glGetIntegerv(GL_MATRIX_MODE, &mode);
 
-  for (int i = 0; i < 16; i++)
-    EXPECT_EQ(after[i], setUp[i]) << "element " << i;
+  for (int i = 0; i < 16; i++) EXPECT_EQ(after[i], setUp[i]) << "element " << i;
   EXPECT_EQ(afterDepth, setUpDepth);
   EXPECT_EQ(mode, GL_MODELVIEW);
   // A stack overflow or underflow on the way would have left an error.
@@ -340,10 +332,8 @@ TEST(FigureScene, EqualLeftAndRightValuesMirrorTheLimbs) {
   std::vector<std::pair<int, int>> pairs;
   // The thumbs are left out: each sits toward its own arm frame's +x, which the two arms'
   // quarter turns point one up and one down, so the thumbs do not mirror each other.
-  for (int k = 0; k < 5; k++)
-    pairs.push_back({LeftArm + k, RightArm + k});
-  for (int k = 0; k < 4; k++)
-    pairs.push_back({LeftLeg + k, RightLeg + k});
+  for (int k = 0; k < 5; k++) pairs.push_back({LeftArm + k, RightArm + k});
+  for (int k = 0; k < 4; k++) pairs.push_back({LeftLeg + k, RightLeg + k});
   for (const auto& pair : pairs) {
     SCOPED_TRACE(testing::Message() << "entries " << pair.first << " and " << pair.second);
     const std::vector<Point> left = KeyPoints(entries[pair.first], view);
@@ -352,8 +342,7 @@ TEST(FigureScene, EqualLeftAndRightValuesMirrorTheLimbs) {
     for (const Point& p : left) {
       const Point mirrored = {-p.x, p.y, p.z};
       bool found = false;
-      for (const Point& q : right)
-        found = found || Near(mirrored, q);
+      for (const Point& q : right) found = found || Near(mirrored, q);
       EXPECT_TRUE(found) << "(" << p.x << ", " << p.y << ", " << p.z << ") has no mirror image";
     }
   }
@@ -414,11 +403,9 @@ TEST(FigureScene, JointsTurnAboutTheirOwnAxesInTheirOwnOrder) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
-    for (const auto& joint : row.pose)
-      MoveSlider(joint.first, joint.second);
+    for (const auto& joint : row.pose) MoveSlider(joint.first, joint.second);
     const std::vector<SceneEntry> entries = ExportScene();
-    for (const auto& joint : row.pose)
-      MoveSlider(joint.first, 0);
+    for (const auto& joint : row.pose) MoveSlider(joint.first, 0);
     ASSERT_EQ(entries.size(), static_cast<size_t>(PartCount));
 
     const Point from = InCameraFrame(entries[row.entry], view, row.from);

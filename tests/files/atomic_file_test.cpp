@@ -19,8 +19,7 @@ namespace {
 // Writes text to path through AtomicFile; 0 on success, else the error it reports.
 int Save(const std::string& path, const std::string& text) {
   AtomicFile file;
-  if (!file.Open(path.c_str()))
-    return file.error();
+  if (!file.Open(path.c_str())) return file.error();
   std::fputs(text.c_str(), file.Stream());
   return file.Commit() ? 0 : file.error();
 }
@@ -29,8 +28,7 @@ int Save(const std::string& path, const std::string& text) {
 // between the entries of a scene does.
 int SaveInPieces(const std::string& path, const std::string& text) {
   AtomicFile file;
-  if (!file.Open(path.c_str()))
-    return file.error();
+  if (!file.Open(path.c_str())) return file.error();
   std::fputs(text.c_str(), file.Stream());
   std::fflush(file.Stream());
   access("/no/such/path", F_OK);
@@ -54,10 +52,8 @@ void LimitFileSize(rlim_t bytes) {
 
 // Permissions bind root only loosely, so a child process drops to an ordinary user.
 void BecomeOrdinaryUser() {
-  if (geteuid() != 0)
-    return;
-  if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)
-    std::exit(100);
+  if (geteuid() != 0) return;
+  if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) std::exit(100);
 }
 
 mode_t LinkModeOf(const std::string& path) {

@@ -34,8 +34,7 @@ class FakeDialogs {
   static const char* Choose(const char* title, const char* pattern) {
     current_->titles.push_back(title);
     current_->patterns.push_back(pattern);
-    if (current_->duringChooser)
-      current_->duringChooser();
+    if (current_->duringChooser) current_->duringChooser();
     return current_->answerIsCancel ? nullptr : current_->answer.c_str();
   }
   static void Alert(const char* message) { current_->alerts.push_back(message); }

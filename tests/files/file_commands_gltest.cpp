@@ -74,8 +74,7 @@ bool pnmReadableWhileChoosing = false;
 void TryReadingPnm() {
   Fl_Shared_Image* image = Fl_Shared_Image::get(pnmPath.c_str());
   pnmReadableWhileChoosing = image != nullptr;
-  if (image)
-    image->release();
+  if (image) image->release();
 }
 
 class FileCommandCallback : public FileCommands, public testing::WithParamInterface<CommandCase> {
@@ -103,8 +102,7 @@ class FileCommandCallback : public FileCommands, public testing::WithParamInterf
 TEST_P(FileCommandCallback, CancelChangesNothing) {
   const OrbitCamera before = *camera;
   double values[14];
-  for (int i = 0; i < 14; i++)
-    values[i] = app->ControlValue(i);
+  for (int i = 0; i < 14; i++) values[i] = app->ControlValue(i);
   FakeDialogs dialogs;
 
   EXPECT_EQ(RunFromMenu(dialogs), "") << "no scene was begun, no file read";
@@ -114,8 +112,7 @@ TEST_P(FileCommandCallback, CancelChangesNothing) {
   EXPECT_EQ(camera->dolly, before.dolly);
   EXPECT_EQ(camera->target.z, before.target.z);
   EXPECT_FALSE(camera->dirty);
-  for (int i = 0; i < 14; i++)
-    EXPECT_EQ(app->ControlValue(i), values[i]) << i;
+  for (int i = 0; i < 14; i++) EXPECT_EQ(app->ControlValue(i), values[i]) << i;
   EXPECT_EQ(windows->view->damage(), 0);
 }
 
@@ -123,8 +120,7 @@ TEST_P(FileCommandCallback, UsesThePathAsChosen) {
   FakeDialogs dialogs;
   dialogs.answerIsCancel = false;
   dialogs.answer = folder.Path("pose");  // no extension is added
-  if (GetParam().loads)
-    WriteFile(dialogs.answer, "0.5 1 -40 0 0 0 0\n2 45\n");
+  if (GetParam().loads) WriteFile(dialogs.answer, "0.5 1 -40 0 0 0 0\n2 45\n");
 
   RunFromMenu(dialogs);
 
@@ -162,8 +158,7 @@ std::vector<unsigned char> ReadViewPixels(ModelerView* view) {
   glReadBuffer(GL_BACK);
   glReadPixels(0, 0, view->w(), view->h(), GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
   std::vector<unsigned char> rgb;
-  for (std::size_t i = 0; i < rgba.size(); i += 4)
-    rgb.insert(rgb.end(), &rgba[i], &rgba[i + 3]);
+  for (std::size_t i = 0; i < rgba.size(); i += 4) rgb.insert(rgb.end(), &rgba[i], &rgba[i + 3]);
   return rgb;
 }
 
@@ -187,15 +182,13 @@ TEST_P(SavedBitmap, IsTheViewPixelForPixel) {
   ASSERT_EQ(saved.size(), shown.size());
   std::size_t differing = 0;
   for (std::size_t i = 0; i < saved.size(); i += 3) {
-    if (!std::equal(&saved[i], &saved[i + 3], &shown[i]))
-      differing++;
+    if (!std::equal(&saved[i], &saved[i + 3], &shown[i])) differing++;
   }
   EXPECT_EQ(differing, 0u) << "pixels differ from the view";
   // The figure and the slab are in the picture, not just the background.
   std::size_t background = 0;
   for (std::size_t i = 0; i < shown.size(); i += 3) {
-    if (std::equal(&shown[i], &shown[i + 3], &shown[0]))
-      background++;
+    if (std::equal(&shown[i], &shown[i + 3], &shown[0])) background++;
   }
   EXPECT_LT(background, shown.size() / 3 * 9 / 10);
 }
@@ -213,8 +206,7 @@ std::string CommandOutput(const std::string& command) {
   if (FILE* pipe = popen(command.c_str(), "r")) {
     char buffer[65536];
     std::size_t count;
-    while ((count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-      output.append(buffer, count);
+    while ((count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, count);
     pclose(pipe);
   }
   return output;
@@ -299,8 +291,7 @@ TEST_P(SaveFailure, TellsTheUserAndKeepsTheEarlierFile) {
       message = diskFullMessage;
       break;
   }
-  if (earlierFile)
-    WriteFile(path, "earlier content\n");
+  if (earlierFile) WriteFile(path, "earlier content\n");
   if (failure == Failure::ReadOnlyFolder) {
     ASSERT_TRUE(tmpfs->MakeReadOnly());
   }
@@ -308,8 +299,7 @@ TEST_P(SaveFailure, TellsTheUserAndKeepsTheEarlierFile) {
     tmpfs->Fill();
     message = diskFullMessage;
   }
-  if (failure == Failure::FileTooLarge)
-    limit = std::make_unique<FileSizeLimit>(100);
+  if (failure == Failure::FileTooLarge) limit = std::make_unique<FileSizeLimit>(100);
   FakeDialogs dialogs;
 
   const bool saved = command.save(windows, path.c_str());

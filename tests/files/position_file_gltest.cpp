@@ -82,8 +82,7 @@ TEST_F(PositionFile, SavedCameraAndControlsComeBackToSixDecimals) {
   EXPECT_NE(text.find("\n0 1.566667\n"), std::string::npos) << text;
 
   *camera = OrbitCamera();
-  for (int i = 0; i < 14; i++)
-    app->SetValue(i, 0.5);
+  for (int i = 0; i < 14; i++) app->SetValue(i, 0.5);
   ASSERT_TRUE(LoadPosition(windows, path.c_str()));
 
   ExpectCamera(*camera, saved);
@@ -160,11 +159,9 @@ class PositionFileLoad : public PositionFile, public testing::WithParamInterface
 
 TEST_P(PositionFileLoad, AppliesWhatCanBeRead) {
   const LoadCase& test = GetParam();
-  if (test.content)
-    WriteFile(path, test.content);
+  if (test.content) WriteFile(path, test.content);
   double before[14];
-  for (int i = 0; i < 14; i++)
-    before[i] = app->ControlValue(i);
+  for (int i = 0; i < 14; i++) before[i] = app->ControlValue(i);
 
   testing::internal::CaptureStderr();
   EXPECT_EQ(LoadPosition(windows, path.c_str()), test.loads);

@@ -11,8 +11,7 @@ TEST(PositionReader, RepeatedIndexKeepsOnePairWithTheLastValue) {
   FILE* in = std::tmpfile();
   ASSERT_NE(in, nullptr);
   std::fputs("0.2 3 -50 0 0 0 0\n", in);
-  for (int i = 0; i < 1000000; i++)
-    std::fprintf(in, "3 %d\n7 1\n", i);
+  for (int i = 0; i < 1000000; i++) std::fprintf(in, "3 %d\n7 1\n", i);
   std::rewind(in);
 
   PositionRecord record;

@@ -22,8 +22,7 @@ class PrivateTmpfs {
                mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64k") == 0;
   }
   ~PrivateTmpfs() {
-    if (mounted_)
-      umount2(folder_.c_str(), MNT_DETACH);
+    if (mounted_) umount2(folder_.c_str(), MNT_DETACH);
   }
   bool mounted() const { return mounted_; }
 
@@ -33,8 +32,7 @@ class PrivateTmpfs {
   // Fills every free block with a file named "filler".
   void Fill() {
     FILE* filler = std::fopen((folder_ + "/filler").c_str(), "w");
-    if (!filler)
-      return;
+    if (!filler) return;
     const std::vector<char> block(4096, 'x');
     while (std::fwrite(block.data(), 1, block.size(), filler) == block.size() &&
            std::fflush(filler) == 0) {

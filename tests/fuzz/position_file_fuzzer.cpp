@@ -14,8 +14,7 @@ namespace {
 const unsigned int controlCount = 14;  // the figure's controls
 
 void Check(bool holds, const char* what) {
-  if (holds)
-    return;
+  if (holds) return;
   std::fprintf(stderr, "position file fuzzer: %s\n", what);
   std::abort();
 }
@@ -24,8 +23,7 @@ void Check(bool holds, const char* what) {
 bool Read(const std::string& text, PositionRecord* record) {
   std::string buffer = text.empty() ? std::string(" ") : text;
   FILE* in = fmemopen(&buffer[0], buffer.size(), "r");
-  if (!in)
-    std::abort();
+  if (!in) std::abort();
   const bool read = ReadPositionStream(in, controlCount, record);
   std::fclose(in);
   return read;
@@ -40,11 +38,9 @@ bool Close(float again, float first) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   PositionRecord record;
-  if (!Read(std::string(reinterpret_cast<const char*>(data), size), &record))
-    return 0;
+  if (!Read(std::string(reinterpret_cast<const char*>(data), size), &record)) return 0;
 
-  for (float number : record.camera)
-    Check(std::isfinite(number), "camera number not finite");
+  for (float number : record.camera) Check(std::isfinite(number), "camera number not finite");
   for (const PositionRecord::Pair& pair : record.pairs) {
     Check(pair.index < controlCount, "index out of range");
     Check(std::isfinite(pair.value), "value not finite");
@@ -61,8 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   PositionRecord again;
   Check(Read(written, &again), "written record unreadable");
-  for (int i = 0; i < 7; i++)
-    Check(Close(again.camera[i], record.camera[i]), "camera changed");
+  for (int i = 0; i < 7; i++) Check(Close(again.camera[i], record.camera[i]), "camera changed");
   Check(again.pairs.size() == record.pairs.size(), "pair count changed");
   for (std::size_t i = 0; i < record.pairs.size(); i++) {
     Check(again.pairs[i].index == record.pairs[i].index, "index changed");

@@ -9,7 +9,9 @@
 
 namespace {
 
-bool ViewDrawn(void* data) { return static_cast<ModelerView*>(data)->valid(); }
+bool ViewDrawn(void* data) {
+  return static_cast<ModelerView*>(data)->valid();
+}
 
 }  // namespace
 

@@ -31,8 +31,7 @@ std::string WriteFailureImage(const Image& image, const std::string& name) {
   const std::string folder = WorkingFolder() + "/" + FailureFolder;
   mkdir(folder.c_str(), 0777);
   const std::string path = folder + "/" + name + ".ppm";
-  if (!WritePpm(path, image))
-    return "(could not write " + path + ")";
+  if (!WritePpm(path, image)) return "(could not write " + path + ")";
   return path;
 }
 
@@ -85,8 +84,7 @@ Image Downscale(const Image& image, int factor) {
 
 bool ReadPpm(const std::string& path, Image* image) {
   FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file)
-    return false;
+  if (!file) return false;
   int width = 0;
   int height = 0;
   int maximum = 0;
@@ -106,8 +104,7 @@ bool ReadPpm(const std::string& path, Image* image) {
 
 bool WritePpm(const std::string& path, const Image& image) {
   FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file)
-    return false;
+  if (!file) return false;
   std::fprintf(file, "P6\n%d %d\n255\n", image.width, image.height);
   const bool written = std::fwrite(image.rgb.data(), 1, image.rgb.size(), file) == image.rgb.size();
   return std::fclose(file) == 0 && written;
@@ -115,8 +112,7 @@ bool WritePpm(const std::string& path, const Image& image) {
 
 ImageDifference CompareImages(const Image& actual, const Image& expected) {
   ImageDifference result;
-  if (actual.width != expected.width || actual.height != expected.height)
-    return result;
+  if (actual.width != expected.width || actual.height != expected.height) return result;
 
   const int width = expected.width;
   const int height = expected.height;
@@ -166,8 +162,7 @@ testing::AssertionResult MatchesReference(const Image& actual, const std::string
            << " (scripts/update-references makes the references)";
   }
   const ImageDifference difference = CompareImages(actual, expected);
-  if (difference.matches)
-    return testing::AssertionSuccess();
+  if (difference.matches) return testing::AssertionSuccess();
 
   const std::string actualPath = WriteFailureImage(actual, name + "-actual");
   testing::AssertionResult failure = testing::AssertionFailure();

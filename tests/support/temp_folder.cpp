@@ -26,7 +26,9 @@ TempFolder::~TempFolder() {
   }
 }
 
-std::string TempFolder::Path(const std::string& name) const { return path_ + "/" + name; }
+std::string TempFolder::Path(const std::string& name) const {
+  return path_ + "/" + name;
+}
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -13,7 +13,9 @@ namespace {
 // The slider labels point into the table, so it lives as long as the process.
 ControlSpec table[FigureControlCount];
 
-bool ViewDrawn(void* data) { return static_cast<ModelerView*>(data)->valid(); }
+bool ViewDrawn(void* data) {
+  return static_cast<ModelerView*>(data)->valid();
+}
 
 }  // namespace
 
@@ -26,4 +28,6 @@ ModelerApplication* StartTestApplication(ViewFactory factory) {
   return app;
 }
 
-ModelerWindows* TestWindows() { return ModelerApplication::Get()->windows; }
+ModelerWindows* TestWindows() {
+  return ModelerApplication::Get()->windows;
+}

@@ -48,14 +48,12 @@ void ExpectNear(CameraVector actual, CameraVector expected, float tolerance) {
 }
 
 void ExpectMatrixNear(const Matrix& actual, const Matrix& expected, float tolerance) {
-  for (int i = 0; i < 16; i++)
-    EXPECT_NEAR(actual[i], expected[i], tolerance) << "element " << i;
+  for (int i = 0; i < 16; i++) EXPECT_NEAR(actual[i], expected[i], tolerance) << "element " << i;
 }
 
 bool AllFinite(const Matrix& m) {
   for (float v : m) {
-    if (!std::isfinite(v))
-      return false;
+    if (!std::isfinite(v)) return false;
   }
   return true;
 }
@@ -178,8 +176,7 @@ TEST(ModelerView, DrawSetsStateProjectionAndLightsAfterTheViewTransform) {
     EXPECT_NEAR(position[1], turned.y - origin.y, 1e-4);
     EXPECT_NEAR(position[2], turned.z - origin.z, 1e-4);
     EXPECT_EQ(position[3], 0.0f);
-    for (GLfloat channel : diffuse)
-      EXPECT_EQ(channel, 1.0f);
+    for (GLfloat channel : diffuse) EXPECT_EQ(channel, 1.0f);
   }
 
   // Cleared to OpenGL's default black.
