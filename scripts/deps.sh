@@ -21,6 +21,8 @@ modeler_packages=(
   "x11-utils:/usr/bin/xwininfo"
   "imagemagick:/usr/bin/identify"
   "python3:/usr/bin/python3"
+  "desktop-file-utils:/usr/bin/desktop-file-validate"
+  "valgrind:/usr/bin/valgrind"
 )
 
 modeler_missing_packages() {
