@@ -20,9 +20,13 @@ modeler_packages=(
   "xdotool:/usr/bin/xdotool"
   "x11-utils:/usr/bin/xwininfo"
   "imagemagick:/usr/bin/identify"
+  "fontconfig:/usr/bin/fc-match"
   "python3:/usr/bin/python3"
   "desktop-file-utils:/usr/bin/desktop-file-validate"
   "valgrind:/usr/bin/valgrind"
+  # The position file fuzzer is built with clang's libFuzzer.
+  "clang:/usr/bin/clang++"
+  "libclang-rt-14-dev:/usr/lib/llvm-14/lib/clang/14.0.6/lib/linux/libclang_rt.fuzzer-x86_64.a"
 )
 
 modeler_missing_packages() {
@@ -49,10 +53,15 @@ modeler_install_deps() {
   apt-get install -y -qq --no-install-recommends $missing >/dev/null || return 1
 }
 
-# Configures and builds into $1 (default build/) with any extra CMake arguments after it.
-modeler_build() {
+# Configures $1 (default build/) with any extra CMake arguments after it.
+modeler_configure() {
   local dir=${1:-build}
   shift || true
-  cmake -S "$MODELER_ROOT" -B "$MODELER_ROOT/$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null || return 1
-  cmake --build "$MODELER_ROOT/$dir" -j "$(nproc)" || return 1
+  cmake -S "$MODELER_ROOT" -B "$MODELER_ROOT/$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+}
+
+# Configures and builds everything into $1 (default build/) with any extra CMake arguments.
+modeler_build() {
+  modeler_configure "$@" || return 1
+  cmake --build "$MODELER_ROOT/${1:-build}" -j "$(nproc)" || return 1
 }

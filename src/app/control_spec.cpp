@@ -9,7 +9,8 @@ namespace {
 void CopyName(char (&dest)[128], const char* source) {
   std::size_t length = 0;
   if (source) {
-    while (length < sizeof dest - 1 && source[length]) length++;
+    while (length < sizeof dest - 1 && source[length])
+      length++;
     std::memcpy(dest, source, length);
   }
   std::memset(dest + length, 0, sizeof dest - length);
@@ -17,7 +18,9 @@ void CopyName(char (&dest)[128], const char* source) {
 
 }  // namespace
 
-ControlSpec::ControlSpec() : minimum(0), maximum(1), step(0.1f), value(0) { name[0] = '\0'; }
+ControlSpec::ControlSpec() : minimum(0), maximum(1), step(0.1f), value(0) {
+  name[0] = '\0';
+}
 
 ControlSpec::ControlSpec(const char* name_, float minimum_, float maximum_, float step_,
                          float value_)
@@ -25,10 +28,13 @@ ControlSpec::ControlSpec(const char* name_, float minimum_, float maximum_, floa
   CopyName(name, name_);
 }
 
-ControlSpec::ControlSpec(const ControlSpec& other) { *this = other; }
+ControlSpec::ControlSpec(const ControlSpec& other) {
+  *this = other;
+}
 
 ControlSpec& ControlSpec::operator=(const ControlSpec& other) {
-  if (this == &other) return *this;
+  if (this == &other)
+    return *this;
   CopyName(name, other.name);
   minimum = other.minimum;
   maximum = other.maximum;

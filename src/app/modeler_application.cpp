@@ -10,6 +10,7 @@
 
 #include <cstdio>
 
+#include "app/control_slider.h"
 #include "app/modeler_windows.h"
 #include "view/modeler_view.h"
 
@@ -22,7 +23,8 @@ const double TickSeconds = 0.025;
 }  // namespace
 
 ModelerApplication* ModelerApplication::Get() {
-  if (!instance) instance = new ModelerApplication();
+  if (!instance)
+    instance = new ModelerApplication();
   return instance;
 }
 
@@ -39,7 +41,8 @@ ModelerApplication::~ModelerApplication() {
   delete windows;
   delete[] labels;
   delete[] sliders;
-  if (instance == this) instance = nullptr;
+  if (instance == this)
+    instance = nullptr;
 }
 
 void ModelerApplication::Initialize(ViewFactory factory, const ControlSpec* specs, int count) {
@@ -60,7 +63,7 @@ void ModelerApplication::Initialize(ViewFactory factory, const ControlSpec* spec
     label->box(FL_FLAT_BOX);
     labels[i] = label;
 
-    Fl_Value_Slider* slider = new Fl_Value_Slider(0, 0, width, 20);
+    Fl_Value_Slider* slider = new ControlSlider(0, 0, width, 20);
     slider->type(FL_HOR_SLIDER);
     slider->minimum(specs[i].minimum);
     slider->maximum(specs[i].maximum);
@@ -73,8 +76,10 @@ void ModelerApplication::Initialize(ViewFactory factory, const ControlSpec* spec
   windows->sliderPack->end();
 
   ModelerView* placeholder = windows->view;
-  windows->modelWindow->remove(placeholder);
-  delete placeholder;
+  if (placeholder) {
+    windows->modelWindow->remove(placeholder);
+    delete placeholder;
+  }
 
   windows->modelWindow->begin();
   windows->view = factory(0, 0, windows->modelWindow->w(), windows->modelWindow->h(), nullptr);
@@ -93,11 +98,17 @@ int ModelerApplication::Run() {
   return Fl::run();
 }
 
-double ModelerApplication::ControlValue(int i) { return sliders[i]->value(); }
+double ModelerApplication::ControlValue(int i) {
+  return sliders[i]->value();
+}
 
-void ModelerApplication::SetValue(int i, double v) { sliders[i]->value(v); }
+void ModelerApplication::SetValue(int i, double v) {
+  sliders[i]->value(v);
+}
 
-unsigned int ModelerApplication::ControlCount() { return controlCount; }
+unsigned int ModelerApplication::ControlCount() {
+  return controlCount;
+}
 
 void ModelerApplication::ShowSlider(int i) {
   labels[i]->show();
@@ -111,10 +122,13 @@ void ModelerApplication::HideSlider(int i) {
   windows->controlWindow->redraw();
 }
 
-void ModelerApplication::OnSliderChanged(Fl_Widget*, void*) { Get()->windows->view->redraw(); }
+void ModelerApplication::OnSliderChanged(Fl_Widget*, void*) {
+  Get()->windows->view->redraw();
+}
 
 void ModelerApplication::AnimationTick(void*) {
   ModelerApplication* app = Get();
-  if (app->animating) app->windows->view->redraw();
+  if (app->animating)
+    app->windows->view->redraw();
   Fl::add_timeout(TickSeconds, AnimationTick);
 }

@@ -21,14 +21,13 @@ Fl_Menu_Item modelerMenu[20] = {
     {"Exit", 0, OnExit, nullptr, 0, FL_NORMAL_LABEL, 0, 14, 0},
     {nullptr, 0, nullptr, nullptr, 0, 0, 0, 0, 0},
     {"View", 0, nullptr, nullptr, FL_SUBMENU, FL_NORMAL_LABEL, 0, 14, 0},
-    {"Normal", 0, OnDrawNormal, nullptr, FL_MENU_RADIO | FL_MENU_VALUE, FL_NORMAL_LABEL, 0, 14,
-     0},
+    {"Normal", 0, OnDrawNormal, nullptr, FL_MENU_RADIO | FL_MENU_VALUE, FL_NORMAL_LABEL, 0, 14, 0},
     {"Flat Shaded", 0, OnDrawFlatShaded, nullptr, FL_MENU_RADIO, FL_NORMAL_LABEL, 0, 14, 0},
-    {"Wireframe", 0, OnDrawWireframe, nullptr, FL_MENU_RADIO | FL_MENU_DIVIDER, FL_NORMAL_LABEL,
-     0, 14, 0},
+    {"Wireframe", 0, OnDrawWireframe, nullptr, FL_MENU_RADIO | FL_MENU_DIVIDER, FL_NORMAL_LABEL, 0,
+     14, 0},
     {"High Quality", 0, OnQualityHigh, nullptr, FL_MENU_RADIO, FL_NORMAL_LABEL, 0, 14, 0},
-    {"Medium Quality", 0, OnQualityMedium, nullptr, FL_MENU_RADIO | FL_MENU_VALUE,
-     FL_NORMAL_LABEL, 0, 14, 0},
+    {"Medium Quality", 0, OnQualityMedium, nullptr, FL_MENU_RADIO | FL_MENU_VALUE, FL_NORMAL_LABEL,
+     0, 14, 0},
     {"Low Quality", 0, OnQualityLow, nullptr, FL_MENU_RADIO, FL_NORMAL_LABEL, 0, 14, 0},
     {"Poor Quality", 0, OnQualityPoor, nullptr, FL_MENU_RADIO, FL_NORMAL_LABEL, 0, 14, 0},
     {nullptr, 0, nullptr, nullptr, 0, 0, 0, 0, 0},
@@ -54,7 +53,9 @@ void PickQuality(Fl_Widget* widget, Quality quality) {
 
 }  // namespace
 
-void OnControlList(Fl_Widget* widget, void*) { WindowsOf(widget)->UpdateSliderVisibility(); }
+void OnControlList(Fl_Widget* widget, void*) {
+  WindowsOf(widget)->UpdateSliderVisibility();
+}
 
 // Ignoring the close button and Escape keeps File > Exit the only way out.
 void OnWindowClose(Fl_Widget*, void*) {}
@@ -65,13 +66,27 @@ void OnExit(Fl_Widget* widget, void*) {
   windows->modelWindow->hide();
 }
 
-void OnDrawNormal(Fl_Widget* widget, void*) { PickDrawMode(widget, Normal); }
-void OnDrawFlatShaded(Fl_Widget* widget, void*) { PickDrawMode(widget, FlatShaded); }
-void OnDrawWireframe(Fl_Widget* widget, void*) { PickDrawMode(widget, Wireframe); }
-void OnQualityHigh(Fl_Widget* widget, void*) { PickQuality(widget, High); }
-void OnQualityMedium(Fl_Widget* widget, void*) { PickQuality(widget, Medium); }
-void OnQualityLow(Fl_Widget* widget, void*) { PickQuality(widget, Low); }
-void OnQualityPoor(Fl_Widget* widget, void*) { PickQuality(widget, Poor); }
+void OnDrawNormal(Fl_Widget* widget, void*) {
+  PickDrawMode(widget, Normal);
+}
+void OnDrawFlatShaded(Fl_Widget* widget, void*) {
+  PickDrawMode(widget, FlatShaded);
+}
+void OnDrawWireframe(Fl_Widget* widget, void*) {
+  PickDrawMode(widget, Wireframe);
+}
+void OnQualityHigh(Fl_Widget* widget, void*) {
+  PickQuality(widget, High);
+}
+void OnQualityMedium(Fl_Widget* widget, void*) {
+  PickQuality(widget, Medium);
+}
+void OnQualityLow(Fl_Widget* widget, void*) {
+  PickQuality(widget, Low);
+}
+void OnQualityPoor(Fl_Widget* widget, void*) {
+  PickQuality(widget, Poor);
+}
 
 void OnAnimateEnable(Fl_Widget*, void*) {
   ModelerApplication::Get()->animating = enableItem->value() != 0;

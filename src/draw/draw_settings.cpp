@@ -31,9 +31,13 @@ void SetDiffuse(float red, float green, float blue) {
   }
 }
 
-void SelectDrawMode(int mode) { DrawSettings::Get()->drawMode = static_cast<DrawMode>(mode); }
+void SelectDrawMode(int mode) {
+  DrawSettings::Get()->drawMode = static_cast<DrawMode>(mode);
+}
 
-void SelectQuality(int quality) { DrawSettings::Get()->quality = static_cast<Quality>(quality); }
+void SelectQuality(int quality) {
+  DrawSettings::Get()->quality = static_cast<Quality>(quality);
+}
 
 void ApplyDrawMode() {
   switch (DrawSettings::Get()->drawMode) {

@@ -87,7 +87,8 @@ void EmitBox(double sx, double sy, double sz) {
   glBegin(GL_QUADS);
   for (const CubeFace& face : CubeFaces) {
     glNormal3d(face.normal[0], face.normal[1], face.normal[2]);
-    for (const auto& corner : face.corners) glVertex3d(corner[0], corner[1], corner[2]);
+    for (const auto& corner : face.corners)
+      glVertex3d(corner[0], corner[1], corner[2]);
   }
   glEnd();
   PopModelview(mode);
@@ -152,7 +153,8 @@ void EmitPyramid(double h, double r) {
         std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
     // Only a pyramid with no base or no height has no face direction.
     if (length > 0) {
-      for (double& component : normal) component /= length;
+      for (double& component : normal)
+        component /= length;
     }
     glNormal3d(normal[0], normal[1], normal[2]);
     glVertex3d(a[0], a[1], a[2]);

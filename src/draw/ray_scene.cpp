@@ -26,7 +26,8 @@ FILE* SceneOrExit() {
 
 bool BeginRayScene(const char* path) {
   std::fprintf(stderr, "Ray file format output is buggy (vrim)\n");
-  if (!path) return false;
+  if (!path)
+    return false;
   EndRayScene();
 
   AtomicFile* file = new AtomicFile();
@@ -46,12 +47,14 @@ bool BeginRayScene(const char* path) {
 
 bool EndRayScene() {
   AtomicFile* file = DrawSettings::Get()->rayFile;
-  if (!file) return true;
+  if (!file)
+    return true;
   DrawSettings::Get()->rayFile = nullptr;
   const bool written = file->Commit();
   const int error = file->error();
   delete file;
-  errno = error;
+  if (!written)
+    errno = error;
   return written;
 }
 

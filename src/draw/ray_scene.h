@@ -2,11 +2,13 @@
 // open, every primitive writes its transform, shape and material into it.
 #pragma once
 
-// Opens the scene file at path and writes its header. Closes a scene that is already
-// open first. False when path is null or the file cannot be created.
+// Opens the scene file at path and writes its header, first closing a scene that is
+// already open. Always warns on stderr that the format is unfinished. False when path is
+// null (an open scene then stays open) or the file cannot be created (errno says why).
 bool BeginRayScene(const char* path);
 // Closes the open scene, if any, and puts it in place of any previous file at its path.
-// False when the scene could not be written completely; the previous file then stays.
+// False, with errno set, when the scene could not be written completely; the previous
+// file then stays as it was. True when no scene is open.
 bool EndRayScene();
 // Scene-entry pieces for the primitives: the current modelview matrix, and the current
 // diffuse colour as both diffuse and ambient. Called with no scene open they end the

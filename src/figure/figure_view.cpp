@@ -26,12 +26,15 @@ void Colour(float a1, float a2, float a3, float d1, float d2, float d3) {
 }
 
 void PopTimes(int count) {
-  for (int i = 0; i < count; i++) glPopMatrix();
+  for (int i = 0; i < count; i++)
+    glPopMatrix();
 }
 
-// 4 pi and 6 pi from the single-precision pi, held as doubles.
-const double FourPi = 12.566370964050293;
-const double SixPi = 18.84955644607544;
+// The neck's frequencies are 4 pi and 6 pi built from pi rounded to single precision.
+// These exact constants define the animated neck values; a double pi would shift them.
+const double SinglePrecisionPi = 3.14159265358979f;
+const double FourPi = 4 * SinglePrecisionPi;
+const double SixPi = 6 * SinglePrecisionPi;
 
 }  // namespace
 
@@ -107,7 +110,8 @@ void FigureView::draw() {
 
 void FigureView::RunAnimationCycle() {
   const double t = Value(Animation);
-  if (t == lastAnimation) return;
+  if (t == lastAnimation)
+    return;
   lastAnimation = t;
 
   ModelerApplication* app = ModelerApplication::Get();
@@ -135,11 +139,10 @@ void FigureView::DrawNeckAndHead() {
   glPushMatrix();
   glTranslated(0, 0, 0.5);
   glRotated(Value(NeckTwist), 0, 0, 1);
-  const double neckLength = Value(NeckHeight) * neckScale;
-  EmitCone(neckLength, 0.8, 0.5);
+  EmitCone(Value(NeckHeight) * neckScale, 0.8, 0.5);
 
   glPushMatrix();
-  glTranslated(0, 0, neckLength);  // the head frame, centred on the head
+  glTranslated(0, 0, Value(NeckHeight) * neckScale);  // the head frame, centred on the head
   EmitSphere(1.2);
 
   glPushMatrix();
@@ -195,8 +198,7 @@ void FigureView::DrawArm(bool left) {
   EmitCone(lowerArmLength, lowerArmRadius, lowerArmRadius);
 
   glPushMatrix();
-  glTranslated(-0.5 * lowerArmRadius - 0.5 * handThickness, -0.5 * lowerArmRadius,
-               lowerArmLength);
+  glTranslated(-0.5 * lowerArmRadius - 0.5 * handThickness, -0.5 * lowerArmRadius, lowerArmLength);
   EmitBox(2 * handThickness, handThickness, handLength);  // palm
 
   glPushMatrix();

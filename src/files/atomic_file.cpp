@@ -7,24 +7,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <vector>
 
 namespace {
-
-// The mode a plain fopen would give a new file.
-mode_t NewFileMode() {
-  const mode_t mask = umask(0);
-  umask(mask);
-  return 0666 & ~mask;
-}
-
-// Saving through a symbolic link updates the file it points to, as writing in place
-// would; the link itself stays.
-std::string ResolvedTarget(const char* path) {
-  char resolved[PATH_MAX];
-  if (realpath(path, resolved)) return resolved;
-  return path;
-}
 
 std::string FolderOf(const std::string& path) {
   const std::string::size_type slash = path.rfind('/');
@@ -33,101 +17,124 @@ std::string FolderOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
+// Makes a file of our own beside target. Mode 0666 lets the umask and any default ACL of
+// the folder apply, exactly as they would to a file created by a plain fopen.
+int CreateTemporary(const std::string& target, std::string* tempPath) {
+  static unsigned serial = 0;
+  const std::string::size_type slash = target.rfind('/');
+  const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
+  // A prefix of the name keeps the temporary name within NAME_MAX.
+  const std::string name = target.substr(slash == std::string::npos ? 0 : slash + 1, 200);
+  for (int attempt = 0; attempt < 100; attempt++) {
+    *tempPath = folder + "." + name + "." + std::to_string(getpid()) + "-" +
+                std::to_string(serial++) + ".tmp";
+    const int fd = open(tempPath->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
 // Makes the rename itself durable; a failure here loses nothing, so it is not reported.
 void SyncFolder(const std::string& folder) {
-  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
   fsync(fd);
   close(fd);
 }
 
-int LastError() { return errno ? errno : EIO; }
-
 }  // namespace
 
-AtomicFile::AtomicFile() : stream_(nullptr), error_(0) {}
+AtomicFile::AtomicFile() : stream_(nullptr), fd_(-1), error_(0) {}
 
 AtomicFile::~AtomicFile() { Abandon(); }
+
+bool AtomicFile::Fail(int code) {
+  if (error_ == 0) error_ = code ? code : errno ? errno : EIO;
+  return false;
+}
+
+ssize_t AtomicFile::WriteToFile(void* self, const char* data, size_t size) {
+  AtomicFile* file = static_cast<AtomicFile*>(self);
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t written = write(file->fd_, data + done, size - done);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) {
+      file->Fail(written == 0 ? EIO : 0);
+      return -1;
+    }
+    done += static_cast<size_t>(written);
+  }
+  return static_cast<ssize_t>(size);
+}
 
 bool AtomicFile::Open(const char* path) {
   Abandon();
   error_ = 0;
-  if (!path || !*path) {
-    error_ = ENOENT;
-    return false;
-  }
-  path_ = ResolvedTarget(path);
-  tempPath_.clear();
+  if (!path || !*path) return Fail(ENOENT);
+  path_ = path;
 
-  struct stat existing;
-  const bool exists = stat(path_.c_str(), &existing) == 0;
-  if (exists && !S_ISREG(existing.st_mode)) {
-    // A device, pipe or folder cannot be replaced by renaming; write to it directly, as
-    // a plain fopen would (and fail the same way for a folder).
-    stream_ = std::fopen(path_.c_str(), "w");
-    if (!stream_) error_ = LastError();
-    return stream_ != nullptr;
+  struct stat target;
+  const bool exists = stat(path, &target) == 0;
+  if (exists && S_ISREG(target.st_mode)) {
+    // A file that a plain fopen could not write is not replaced either.
+    if (access(path, W_OK) != 0) return Fail();
+    // Saving through a symbolic link replaces the file it points to; the link stays.
+    char resolved[PATH_MAX];
+    if (realpath(path, resolved)) path_ = resolved;
   }
 
-  const std::string::size_type slash = path_.rfind('/');
-  const std::string name = slash == std::string::npos ? path_ : path_.substr(slash + 1);
-  std::string pattern = FolderOf(path_) + "/." + name + ".XXXXXX";
-  std::vector<char> buffer(pattern.begin(), pattern.end());
-  buffer.push_back('\0');
-  const int fd = mkstemp(buffer.data());
-  if (fd < 0) {
-    error_ = LastError();
-    return false;
-  }
-  tempPath_ = buffer.data();
-
-  // mkstemp makes the file private; give it the mode the file would have had.
-  if (exists) {
-    fchmod(fd, existing.st_mode & 07777);
-    if (fchown(fd, existing.st_uid, existing.st_gid) != 0) {
-      // Only root may give a file away; anyone else keeps their own ownership.
+  struct stat link;
+  const bool absent = !exists && lstat(path, &link) != 0 && errno == ENOENT;
+  if (absent || (exists && S_ISREG(target.st_mode))) {
+    fd_ = CreateTemporary(path_, &tempPath_);
+    if (fd_ < 0) {
+      tempPath_.clear();
+      return Fail();
+    }
+    if (exists) {
+      if (fchown(fd_, target.st_uid, target.st_gid) != 0) {
+        // Only root may give a file away; anyone else becomes its owner.
+      }
+      // After fchown, which clears the set-id bits.
+      fchmod(fd_, target.st_mode & 07777);
     }
   } else {
-    fchmod(fd, NewFileMode());
+    // A device, a pipe, a folder (which fails as it would for fopen) or a link to a file
+    // yet to be made: nothing there can be lost by writing directly.
+    fd_ = open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd_ < 0) return Fail();
   }
 
-  stream_ = fdopen(fd, "w");
+  const cookie_io_functions_t io = {nullptr, WriteToFile, nullptr, nullptr};
+  stream_ = fopencookie(this, "w", io);
   if (!stream_) {
-    error_ = LastError();
-    close(fd);
-    unlink(tempPath_.c_str());
-    tempPath_.clear();
+    Fail();
+    Abandon();
     return false;
   }
   return true;
 }
 
 bool AtomicFile::Commit() {
-  if (!stream_) return false;
-  FILE* stream = stream_;
+  if (!stream_) return Fail(EBADF);
+  const bool direct = tempPath_.empty();
+  bool ok = (!std::ferror(stream_) && std::fflush(stream_) == 0) || Fail();
+  std::fclose(stream_);
   stream_ = nullptr;
+  if (ok && !direct) ok = fsync(fd_) == 0 || Fail();
+  if (close(fd_) != 0 && ok) ok = Fail();
+  fd_ = -1;
 
-  // A failed buffered write leaves its errno behind; no call since has cleared it.
-  bool ok = !std::ferror(stream) && std::fflush(stream) == 0;
-  if (ok && !tempPath_.empty()) ok = fsync(fileno(stream)) == 0;
-  if (!ok) error_ = LastError();
-  errno = 0;
-  if (std::fclose(stream) != 0 && ok) {
-    ok = false;
-    error_ = LastError();
+  if (ok && !direct) {
+    ok = std::rename(tempPath_.c_str(), path_.c_str()) == 0 || Fail();
+    if (ok) {
+      tempPath_.clear();
+      SyncFolder(FolderOf(path_));
+    }
   }
-  if (tempPath_.empty()) return ok;
-
-  if (ok && std::rename(tempPath_.c_str(), path_.c_str()) != 0) {
-    ok = false;
-    error_ = LastError();
-  }
-  if (ok) {
-    SyncFolder(FolderOf(path_));
-  } else {
-    unlink(tempPath_.c_str());
-  }
-  tempPath_.clear();
+  // After a failure, removes the temporary file.
+  Abandon();
   return ok;
 }
 
@@ -135,6 +142,10 @@ void AtomicFile::Abandon() {
   if (stream_) {
     std::fclose(stream_);
     stream_ = nullptr;
+  }
+  if (fd_ >= 0) {
+    close(fd_);
+    fd_ = -1;
   }
   if (!tempPath_.empty()) {
     unlink(tempPath_.c_str());

@@ -1,37 +1,48 @@
-// Writes a file so that its path holds either the old content or the complete new one,
-// never a mix: the data goes to a temporary file in the same folder, which replaces the
-// target only once every write, the flush and the close have succeeded.
+// Writes a file so that a save that cannot be finished (a full disk, a folder that refuses
+// new files) leaves whatever was at the path before exactly as it was.
 #pragma once
 
 #include <cstdio>
 #include <string>
 
+// A regular file, new or existing, is written to a temporary file beside it, which is
+// renamed over the target only once every write, the fsync and the close have succeeded;
+// so a file is never rewritten in place, and a folder that refuses new files refuses the
+// save. A device or a pipe has nothing to lose and is written directly.
 class AtomicFile {
  public:
   AtomicFile();
   // Abandons a file that is still open.
   ~AtomicFile();
 
-  // Creates the temporary file beside path. False (and errno-style error()) on failure.
+  // Checks that path may be written and makes the temporary file. False, with error()
+  // set, when it cannot; the target is then untouched.
   bool Open(const char* path);
   bool IsOpen() const { return stream_ != nullptr; }
   // Where to write while open; binary and text mode are the same here.
   FILE* Stream() const { return stream_; }
-  // Checks for write errors, flushes to disk, closes and renames over the target. A new
-  // file gets the mode a plain fopen would give it; an existing one keeps its mode. On
-  // failure the temporary file is removed and the target is left as it was.
+  // Puts what was written in place. A new file gets the mode a plain fopen would give it;
+  // an existing one keeps its mode and, where allowed, its owner. False, with error() set,
+  // on any failure; the temporary file is then removed and the target left as it was.
   bool Commit();
   // Closes and removes the temporary file; the target is untouched.
   void Abandon();
-  // The errno of the last failure, 0 if none.
+  // The errno of the first failure, 0 if none.
   int error() const { return error_; }
 
  private:
   AtomicFile(const AtomicFile&) = delete;
   AtomicFile& operator=(const AtomicFile&) = delete;
 
+  // Records errno (or the given code) as the failure, unless one is recorded; false.
+  bool Fail(int code = 0);
+  // The stream's way to the file: records the error of a failed write where it happens,
+  // since by the time the stream is closed errno may tell of something else.
+  static ssize_t WriteToFile(void* self, const char* data, size_t size);
+
   FILE* stream_;
-  std::string path_;
-  std::string tempPath_;
+  int fd_;                // the temporary file, or the target when written directly
+  std::string path_;      // the target, symbolic links resolved
+  std::string tempPath_;  // empty when written directly
   int error_;
 };

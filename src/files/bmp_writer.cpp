@@ -10,7 +10,8 @@
 namespace {
 
 void PutLittleEndian(unsigned char* out, std::uint32_t value, int bytes) {
-  for (int i = 0; i < bytes; i++) out[i] = static_cast<unsigned char>(value >> (8 * i));
+  for (int i = 0; i < bytes; i++)
+    out[i] = static_cast<unsigned char>(value >> (8 * i));
 }
 
 }  // namespace
@@ -48,14 +49,17 @@ bool WriteBmpFile(const char* path, int width, int height, const unsigned char* 
 
   // One row buffer for the whole picture; the pad bytes stay zero.
   std::vector<unsigned char> row(stride, 0);
-  for (int y = 0; y < height; y++) {
+  // A picture 0 pixels wide has rows of no bytes: the headers are the whole file.
+  for (int y = 0; stride > 0 && y < height; y++) {
     const unsigned char* in = rgb + static_cast<std::size_t>(y) * rowBytes;
-    for (int x = 0; x < width; x++) {
-      row[3 * x + 0] = in[3 * x + 2];
-      row[3 * x + 1] = in[3 * x + 1];
-      row[3 * x + 2] = in[3 * x + 0];
+    for (std::size_t i = 0; i < rowBytes; i += 3) {
+      row[i + 0] = in[i + 2];
+      row[i + 1] = in[i + 1];
+      row[i + 2] = in[i + 0];
     }
-    if (std::fwrite(row.data(), 1, stride, out) != stride) break;
+    if (std::fwrite(row.data(), 1, stride, out) != stride) {
+      break;  // the stream keeps the error for Commit
+    }
   }
   if (!file.Commit()) {
     errno = file.error();

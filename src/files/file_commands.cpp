@@ -13,6 +13,7 @@
 #include "app/modeler_application.h"
 #include "app/modeler_windows.h"
 #include "draw/ray_scene.h"
+#include "files/bmp_preview_guard.h"
 #include "files/bmp_writer.h"
 #include "files/position_file.h"
 #include "files/user_dialogs.h"
@@ -25,16 +26,25 @@ bool IsWriteError(int error) {
   return error == ENOSPC || error == EFBIG || error == EIO || error == EDQUOT;
 }
 
-// Tells the user why a save failed; the previous file at the path is still there.
-void ReportSaveFailure(int error) {
-  if (!IsWriteError(error)) {
-    showAlert("Error opening file.");
-    return;
+// The file was created but could not be filled; the reason is named only when it is
+// surely the write's, as a long draw between the write and the report may change errno.
+void ReportWriteFailure(int error) {
+  std::string message = "Error writing file";
+  if (IsWriteError(error)) {
+    message += ": ";
+    message += std::strerror(error);
   }
-  std::string message = "Error writing file: ";
-  message += std::strerror(error);
   message += ". Any earlier file of that name was kept as it was.";
   showAlert(message.c_str());
+}
+
+// Tells the user why a save failed; the previous file at the path is still there.
+void ReportSaveFailure(int error) {
+  if (IsWriteError(error)) {
+    ReportWriteFailure(error);
+  } else {
+    showAlert("Error opening file.");
+  }
 }
 
 void ReportUnreadable(const char* path) {
@@ -46,7 +56,7 @@ void ReportUnreadable(const char* path) {
 
 bool ExportRayScene(ModelerWindows* windows, const char* path) {
   if (!BeginRayScene(path)) {
-    showAlert("Error opening file.");
+    ReportSaveFailure(errno);
     return false;
   }
   // The scene records the modelview matrices of this draw, so the view's context must be
@@ -54,7 +64,7 @@ bool ExportRayScene(ModelerWindows* windows, const char* path) {
   windows->view->make_current();
   windows->view->draw();
   if (!EndRayScene()) {
-    ReportSaveFailure(errno);
+    ReportWriteFailure(errno);
     return false;
   }
   return true;
@@ -111,21 +121,26 @@ bool SavePosition(ModelerWindows* windows, const char* path) {
 
 void SaveRaytracerFile(Fl_Widget* widget, void*) {
   const char* path = chooseFile("Save RAY File", "*.ray");
-  if (path) ExportRayScene(WindowsOf(widget), path);
+  if (path)
+    ExportRayScene(WindowsOf(widget), path);
 }
 
 void SaveBitmapFile(Fl_Widget* widget, void*) {
+  GuardBmpPreviews();
   fl_register_images();
   const char* path = chooseFile("Save BMP File", "*.bmp");
-  if (path) ExportBitmap(WindowsOf(widget), path);
+  if (path)
+    ExportBitmap(WindowsOf(widget), path);
 }
 
 void LoadPositionFile(Fl_Widget* widget, void*) {
   const char* path = chooseFile("Open .pos File", "*.pos");
-  if (path) LoadPosition(WindowsOf(widget), path);
+  if (path)
+    LoadPosition(WindowsOf(widget), path);
 }
 
 void SavePositionFile(Fl_Widget* widget, void*) {
   const char* path = chooseFile("Save .pos File", "*.pos");
-  if (path) SavePosition(WindowsOf(widget), path);
+  if (path)
+    SavePosition(WindowsOf(widget), path);
 }

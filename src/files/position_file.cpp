@@ -6,22 +6,6 @@
 #include "files/atomic_file.h"
 #include "view/orbit_camera.h"
 
-bool ReadPositionStream(FILE* in, unsigned int controlCount, PositionRecord* record) {
-  record->pairs.clear();
-  for (float& number : record->camera) {
-    if (std::fscanf(in, "%f", &number) != 1) return false;
-  }
-  // An index is read unsigned, so a negative one comes out too large and ends the reading;
-  // read wide so that no index wraps around into range either.
-  unsigned long index;
-  float value;
-  while (std::fscanf(in, "%lu", &index) == 1 && std::fscanf(in, "%f", &value) == 1) {
-    if (index >= controlCount) break;
-    record->pairs.push_back({static_cast<unsigned int>(index), value});
-  }
-  return true;
-}
-
 void ApplyPositionRecord(const PositionRecord& record, OrbitCamera* camera) {
   // One turn brings a slightly negative elevation into range; the camera's own orbit
   // drag does the same.
@@ -33,7 +17,8 @@ void ApplyPositionRecord(const PositionRecord& record, OrbitCamera* camera) {
   camera->dirty = true;
 
   ModelerApplication* app = ModelerApplication::Get();
-  for (const PositionRecord::Pair& pair : record.pairs) app->SetValue(pair.index, pair.value);
+  for (const PositionRecord::Pair& pair : record.pairs)
+    app->SetValue(pair.index, pair.value);
 }
 
 bool WritePositionFile(const char* path, const OrbitCamera& camera) {

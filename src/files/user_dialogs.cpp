@@ -10,7 +10,9 @@ const char* AskForFile(const char* title, const char* pattern) {
 }
 
 // The message is never used as a format: a path may hold a '%'.
-void AlertBox(const char* message) { fl_alert("%s", message); }
+void AlertBox(const char* message) {
+  fl_alert("%s", message);
+}
 
 }  // namespace
 

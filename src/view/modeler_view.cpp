@@ -19,11 +19,13 @@ const GLfloat Light1Diffuse[4] = {1, 1, 1, 1};
 
 ModelerView::ModelerView(int x, int y, int w, int h, const char* label)
     : Fl_Gl_Window(x, y, w, h, label) {
-  end();
+  // The GL window ends its own group, so widgets made next join the enclosing window.
   camera = new OrbitCamera();
 }
 
-ModelerView::~ModelerView() { delete camera; }
+ModelerView::~ModelerView() {
+  delete camera;
+}
 
 void ModelerView::draw() {
   // Fixed state, needed once per context; valid() is false in a new context and after a

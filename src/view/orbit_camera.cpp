@@ -17,20 +17,29 @@ const float PanRate = 0.03f;
 const float OrbitRate = 0.011111111f;
 const float DollyRate = 0.08f;
 
-CameraVector Sub(CameraVector a, CameraVector b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-CameraVector Add(CameraVector a, CameraVector b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-CameraVector Scale(CameraVector a, float k) { return {a.x * k, a.y * k, a.z * k}; }
+CameraVector Sub(CameraVector a, CameraVector b) {
+  return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+CameraVector Add(CameraVector a, CameraVector b) {
+  return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+CameraVector Scale(CameraVector a, float k) {
+  return {a.x * k, a.y * k, a.z * k};
+}
 CameraVector Cross(CameraVector a, CameraVector b) {
   return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
-float Length(CameraVector a) { return std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z); }
+float Length(CameraVector a) {
+  return std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z);
+}
 
-// Scales a to unit length. False, leaving a alone, when it has no direction (zero,
+// Divides a by its length. False, leaving a alone, when it has no direction (zero,
 // infinite or NaN length): the caller must not divide by that.
 bool Normalize(CameraVector* a) {
-  float length = Length(*a);
-  if (!(length > 0) || !std::isfinite(length)) return false;
-  *a = Scale(*a, 1.0f / length);
+  const float length = Length(*a);
+  if (!(length > 0) || !std::isfinite(length))
+    return false;
+  *a = {a->x / length, a->y / length, a->z / length};
   return true;
 }
 
@@ -76,15 +85,13 @@ void OrbitCamera::UpdateFrame() {
 
 void OrbitCamera::BeginDrag(DragMode mode, int x, int y) {
   dragMode = mode;
-  lastMouse[0] = static_cast<float>(x);
-  lastMouse[1] = static_cast<float>(y);
+  lastMouse = {static_cast<float>(x), static_cast<float>(y)};
 }
 
 void OrbitCamera::Drag(int x, int y) {
-  const float dx = static_cast<float>(x) - lastMouse[0];
-  const float dy = static_cast<float>(y) - lastMouse[1];
-  lastMouse[0] = static_cast<float>(x);
-  lastMouse[1] = static_cast<float>(y);
+  const float dx = static_cast<float>(x) - lastMouse.x;
+  const float dy = static_cast<float>(y) - lastMouse.y;
+  lastMouse = {static_cast<float>(x), static_cast<float>(y)};
 
   switch (dragMode) {
     case Pan: {
@@ -93,16 +100,18 @@ void OrbitCamera::Drag(int x, int y) {
       const CameraVector v = Sub(eye, target);
       CameraVector right = Cross(up, v);
       CameraVector trueUp = Cross(v, right);
-      // With the eye on the target there is no view plane to pan in.
-      if (!Normalize(&right) || !Normalize(&trueUp)) break;
-      target = Add(target, Add(Scale(right, -PanRate * dx), Scale(trueUp, PanRate * dy)));
+      // With the eye on the target, or looking along up, there is no view plane to pan in.
+      if (!Normalize(&right) || !Normalize(&trueUp))
+        break;
+      target = Add(Add(target, Scale(right, -PanRate * dx)), Scale(trueUp, PanRate * dy));
       dirty = true;
       break;
     }
     case Orbit:
       azimuth -= OrbitRate * dx;
       elevation += OrbitRate * dy;
-      if (elevation < 0) elevation += TwoPi;
+      if (elevation < 0)
+        elevation += TwoPi;
       dirty = true;
       break;
     case Dolly:
@@ -115,24 +124,28 @@ void OrbitCamera::Drag(int x, int y) {
   }
 }
 
-void OrbitCamera::EndDrag(int, int) { dragMode = Idle; }
+void OrbitCamera::EndDrag(int, int) {
+  dragMode = Idle;
+}
 
 void OrbitCamera::ApplyView() {
-  if (dirty) UpdateFrame();
+  if (dirty)
+    UpdateFrame();
 
   // The look-at rotation that gluLookAt builds, from eye, target and up.
   CameraVector f = Sub(target, eye);
-  if (Length(up) != 1.0f) Normalize(&up);
-  if (Normalize(&f)) {
-    CameraVector s = Cross(f, up);
-    if (Normalize(&s)) {
-      const CameraVector u = Cross(s, f);
-      const float rotation[16] = {s.x, u.x, -f.x, 0, s.y, u.y, -f.y, 0,
-                                  s.z, u.z, -f.z, 0, 0,   0,   0,    1};
-      std::memcpy(lastRotation, rotation, sizeof rotation);
-    }
+  const bool haveDirection = Normalize(&f);
+  if (Length(up) != 1.0f)
+    Normalize(&up);
+  CameraVector s = Cross(f, up);
+  if (haveDirection && Normalize(&s)) {
+    const CameraVector u = Cross(s, f);
+    const float rotation[16] = {s.x, u.x, -f.x, 0, s.y, u.y, -f.y, 0,
+                                s.z, u.z, -f.z, 0, 0,   0,   0,    1};
+    std::memcpy(lastRotation, rotation, sizeof rotation);
   }
-  if (IsFinite(eye)) lastEye = eye;
+  if (IsFinite(eye))
+    lastEye = eye;
   // An eye on the target or a view along up has no rotation of its own, and a non-finite
   // eye no place: keep what the last good frame had rather than feed NaN to OpenGL.
   glMultMatrixf(lastRotation);

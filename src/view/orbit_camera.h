@@ -13,6 +13,11 @@ struct CameraVector {
   float x, y, z;
 };
 
+// A mouse position in the toolkit's event coordinates, as floats.
+struct MousePoint {
+  float x, y;
+};
+
 class OrbitCamera {
  public:
   // Elevation 0.2, azimuth pi, dolly -50, target at the origin; eye and up derived.
@@ -32,10 +37,10 @@ class OrbitCamera {
   float dolly;  // signed; the eye lies |dolly| from the target
   float spare;  // carried by position files, read by nothing else
   CameraVector target;
-  CameraVector eye;  // derived by UpdateFrame
-  CameraVector up;   // derived by UpdateFrame: (0, 1, 0) or (0, -1, 0)
-  bool dirty;        // angles, dolly or target changed since eye and up were derived
-  float lastMouse[2];
+  CameraVector eye;      // derived by UpdateFrame
+  CameraVector up;       // derived by UpdateFrame: (0, 1, 0) or (0, -1, 0)
+  bool dirty;            // angles, dolly or target changed since eye and up were derived
+  MousePoint lastMouse;  // position at the last BeginDrag or Drag
   DragMode dragMode;
 
  private:

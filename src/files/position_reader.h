@@ -1,0 +1,24 @@
+// Reading the text of a position file; kept free of the toolkit so that it can be
+// fuzzed on its own.
+#pragma once
+
+#include <cstdio>
+#include <vector>
+
+// What a position file was read into: the camera's seven numbers, then the control
+// pairs up to the first one that cannot be read or whose index is out of range.
+struct PositionRecord {
+  struct Pair {
+    unsigned int index;
+    float value;
+  };
+  float camera[7];  // elevation, azimuth, dolly, spare, target x, y, z
+  // One pair per index named, in the order of first naming, with the last value read.
+  std::vector<Pair> pairs;
+};
+
+// Reads a position stream for controlCount controls, ignoring line structure. False when
+// the stream does not start with seven readable, finite numbers. Reading stops at the
+// first pair whose index or value cannot be read, whose index is negative or not below
+// controlCount, or whose value is not finite. Every number read is a float.
+bool ReadPositionStream(FILE* in, unsigned int controlCount, PositionRecord* record);

@@ -1,0 +1,348 @@
+// The File commands on the real application: through their menu callbacks with the
+// chooser answered by the test, the bitmap against the GL view, and saves that fail.
+#include "files/file_commands.h"
+
+#include <FL/Fl.H>
+#include <FL/Fl_Menu_Bar.H>
+#include <FL/Fl_Shared_Image.H>
+#include <FL/Fl_Window.H>
+#include <FL/gl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "app/modeler_application.h"
+#include "app/modeler_windows.h"
+#include "files/bmp_decode.h"
+#include "files/fake_dialogs.h"
+#include "files/write_failures.h"
+#include "support/gl_test_window.h"
+#include "support/temp_folder.h"
+#include "support/test_application.h"
+#include "view/modeler_view.h"
+#include "view/orbit_camera.h"
+
+namespace {
+
+class FileCommands : public testing::Test {
+ protected:
+  void SetUp() override {
+    app = StartTestApplication();
+    windows = TestWindows();
+    camera = windows->view->camera;
+    Fl::flush();
+  }
+
+  ModelerApplication* app;
+  ModelerWindows* windows;
+  OrbitCamera* camera;
+  TempFolder folder;
+};
+
+// --- The four commands through their menu callbacks ---
+
+struct CommandCase {
+  const char* name;
+  void (*callback)(Fl_Widget*, void*);
+  const char* title;
+  const char* pattern;
+  bool loads;             // reads the chosen file instead of writing it
+  const char* signature;  // how a file written by the command begins
+};
+
+const CommandCase commandCases[] = {
+    {"SaveRaytracerFile", SaveRaytracerFile, "Save RAY File", "*.ray", false, "KRV-raytracer"},
+    {"SaveBitmapFile", SaveBitmapFile, "Save BMP File", "*.bmp", false, "BM"},
+    {"LoadPositionFile", LoadPositionFile, "Open .pos File", "*.pos", true, nullptr},
+    {"SavePositionFile", SavePositionFile, "Save .pos File", "*.pos", false, "0.200000 3.141593"},
+};
+
+void PrintTo(const CommandCase& test, std::ostream* out) {
+  *out << test.name;
+}
+
+// Whether the toolkit could read a PNM picture while the chooser was open: it can once
+// fl_register_images has run, and not before.
+std::string pnmPath;
+bool pnmReadableWhileChoosing = false;
+void TryReadingPnm() {
+  Fl_Shared_Image* image = Fl_Shared_Image::get(pnmPath.c_str());
+  pnmReadableWhileChoosing = image != nullptr;
+  if (image)
+    image->release();
+}
+
+class FileCommandCallback : public FileCommands, public testing::WithParamInterface<CommandCase> {
+ protected:
+  // Runs the command as the menu does, with the chooser answered by dialogs.
+  std::string RunFromMenu(FakeDialogs& dialogs) {
+    pnmPath = folder.Path("red.pnm");
+    WriteFile(pnmPath, std::string("P6\n1 1\n255\n\xff\x00\x00", 14));
+    dialogs.duringChooser = TryReadingPnm;
+    testing::internal::CaptureStderr();
+    GetParam().callback(windows->menuBar, nullptr);
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(dialogs.titles, std::vector<std::string>{GetParam().title});
+    EXPECT_EQ(dialogs.patterns, std::vector<std::string>{GetParam().pattern});
+    EXPECT_EQ(dialogs.alerts, std::vector<std::string>{});
+    // Images must be known to the chooser's preview before it opens.
+    if (GetParam().callback == SaveBitmapFile) {
+      EXPECT_TRUE(pnmReadableWhileChoosing);
+    }
+    std::remove(pnmPath.c_str());
+    return errors;
+  }
+};
+
+TEST_P(FileCommandCallback, CancelChangesNothing) {
+  const OrbitCamera before = *camera;
+  double values[14];
+  for (int i = 0; i < 14; i++)
+    values[i] = app->ControlValue(i);
+  FakeDialogs dialogs;
+
+  EXPECT_EQ(RunFromMenu(dialogs), "") << "no scene was begun, no file read";
+
+  EXPECT_EQ(camera->elevation, before.elevation);
+  EXPECT_EQ(camera->azimuth, before.azimuth);
+  EXPECT_EQ(camera->dolly, before.dolly);
+  EXPECT_EQ(camera->target.z, before.target.z);
+  EXPECT_FALSE(camera->dirty);
+  for (int i = 0; i < 14; i++)
+    EXPECT_EQ(app->ControlValue(i), values[i]) << i;
+  EXPECT_EQ(windows->view->damage(), 0);
+}
+
+TEST_P(FileCommandCallback, UsesThePathAsChosen) {
+  FakeDialogs dialogs;
+  dialogs.answerIsCancel = false;
+  dialogs.answer = folder.Path("pose");  // no extension is added
+  if (GetParam().loads)
+    WriteFile(dialogs.answer, "0.5 1 -40 0 0 0 0\n2 45\n");
+
+  RunFromMenu(dialogs);
+
+  EXPECT_EQ(ListFolder(folder.path()), "pose\n");
+  if (GetParam().loads) {
+    EXPECT_FLOAT_EQ(camera->elevation, 0.5f);
+    EXPECT_EQ(app->ControlValue(2), 45);
+  } else {
+    const std::string signature = GetParam().signature;
+    EXPECT_EQ(ReadFile(dialogs.answer).substr(0, signature.size()), signature);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Menu, FileCommandCallback, testing::ValuesIn(commandCases),
+                         [](const testing::TestParamInfo<CommandCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// --- The bitmap of the real view ---
+
+bool ViewHasSize(void* data) {
+  const int* size = static_cast<const int*>(data);
+  ModelerView* view = TestWindows()->view;
+  return view->w() == size[0] && view->h() == size[1];
+}
+
+// The view's back buffer as RGB rows, bottom row first, read as RGBA with the default
+// pack settings: a path of its own, so a wrong pack setting in the command shows.
+std::vector<unsigned char> ReadViewPixels(ModelerView* view) {
+  view->make_current();
+  view->draw();
+  std::vector<unsigned char> rgba(static_cast<std::size_t>(view->w()) * view->h() * 4);
+  glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+  glReadBuffer(GL_BACK);
+  glReadPixels(0, 0, view->w(), view->h(), GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  std::vector<unsigned char> rgb;
+  for (std::size_t i = 0; i < rgba.size(); i += 4)
+    rgb.insert(rgb.end(), &rgba[i], &rgba[i + 3]);
+  return rgb;
+}
+
+class SavedBitmap : public FileCommands,
+                    public testing::WithParamInterface<std::tuple<int, int>> {};
+
+TEST_P(SavedBitmap, IsTheViewPixelForPixel) {
+  int size[2] = {std::get<0>(GetParam()), std::get<1>(GetParam())};
+  windows->modelWindow->size(size[0], size[1]);
+  ASSERT_TRUE(WaitFor(ViewHasSize, size));
+  PumpEvents(0.2);
+  const std::string path = folder.Path("view.bmp");
+
+  ASSERT_TRUE(ExportBitmap(windows, path.c_str()));
+
+  const std::string bytes = ReadFile(path);
+  const std::size_t stride = (3 * size[0] + 3) / 4 * 4;
+  EXPECT_EQ(bytes.size(), 54 + stride * size[1]);
+  const std::vector<unsigned char> saved = DecodeBmpPixels(bytes);
+  const std::vector<unsigned char> shown = ReadViewPixels(windows->view);
+  ASSERT_EQ(saved.size(), shown.size());
+  std::size_t differing = 0;
+  for (std::size_t i = 0; i < saved.size(); i += 3) {
+    if (!std::equal(&saved[i], &saved[i + 3], &shown[i]))
+      differing++;
+  }
+  EXPECT_EQ(differing, 0u) << "pixels differ from the view";
+  // The figure and the slab are in the picture, not just the background.
+  std::size_t background = 0;
+  for (std::size_t i = 0; i < shown.size(); i += 3) {
+    if (std::equal(&shown[i], &shown[i + 3], &shown[0]))
+      background++;
+  }
+  EXPECT_LT(background, shown.size() / 3 * 9 / 10);
+}
+
+// The model window's starting size, and one whose rows need pad bytes.
+INSTANTIATE_TEST_SUITE_P(ViewSizes, SavedBitmap,
+                         testing::Values(std::make_tuple(800, 600), std::make_tuple(801, 451)),
+                         [](const testing::TestParamInfo<std::tuple<int, int>>& info) {
+                           return std::to_string(std::get<0>(info.param)) + "x" +
+                                  std::to_string(std::get<1>(info.param));
+                         });
+
+std::string CommandOutput(const std::string& command) {
+  std::string output;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[65536];
+    std::size_t count;
+    while ((count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+      output.append(buffer, count);
+    pclose(pipe);
+  }
+  return output;
+}
+
+TEST_F(FileCommands, SavedBitmapIsReadByImageMagick) {
+  if (access("/usr/bin/identify", X_OK) != 0) {
+    GTEST_SKIP() << "ImageMagick is not installed";
+  }
+  const std::string path = folder.Path("view.bmp");
+  ASSERT_TRUE(ExportBitmap(windows, path.c_str()));
+
+  // BMP3: the Windows bitmap with the 40-byte info header.
+  EXPECT_EQ(CommandOutput("/usr/bin/identify -format '%m %w %h' '" + path + "'"), "BMP3 800 600");
+  // ImageMagick gives the rows top first; the file keeps them bottom first.
+  const std::string topFirst = CommandOutput("/usr/bin/convert '" + path + "' -depth 8 rgb:-");
+  const std::vector<unsigned char> bottomFirst = DecodeBmpPixels(ReadFile(path));
+  ASSERT_EQ(topFirst.size(), bottomFirst.size());
+  const std::size_t row = 800 * 3;
+  for (std::size_t y = 0; y < 600; y++) {
+    ASSERT_EQ(topFirst.compare(y * row, row,
+                               reinterpret_cast<const char*>(&bottomFirst[(599 - y) * row]), row),
+              0)
+        << "row " << y << " from the top";
+  }
+}
+
+// --- Saves that fail ---
+
+struct SaveCommand {
+  const char* name;
+  bool (*save)(ModelerWindows* windows, const char* path);
+};
+
+enum class Failure { MissingFolder, PathIsFolder, ReadOnlyFolder, FullDisk, FileTooLarge, DevFull };
+
+const char* const failureNames[] = {"MissingFolder", "PathIsFolder", "ReadOnlyFolder",
+                                    "FullDisk",      "FileTooLarge", "DevFull"};
+
+const char openingMessage[] = "Error opening file.";
+const char diskFullMessage[] =
+    "Error writing file: No space left on device. Any earlier file of that name was kept as "
+    "it was.";
+const char tooLargeMessage[] =
+    "Error writing file: File too large. Any earlier file of that name was kept as it was.";
+
+class SaveFailure : public FileCommands,
+                    public testing::WithParamInterface<std::tuple<SaveCommand, Failure>> {};
+
+TEST_P(SaveFailure, TellsTheUserAndKeepsTheEarlierFile) {
+  const SaveCommand command = std::get<0>(GetParam());
+  const Failure failure = std::get<1>(GetParam());
+  const std::string disk = folder.Path("disk");
+  ASSERT_EQ(mkdir(disk.c_str(), 0755), 0);
+  std::string path = disk + "/target";
+  bool earlierFile = true;
+  std::string message = openingMessage;
+  std::unique_ptr<PrivateTmpfs> tmpfs;
+  std::unique_ptr<FileSizeLimit> limit;
+  switch (failure) {
+    case Failure::MissingFolder:
+      path = disk + "/missing/target";
+      earlierFile = false;
+      break;
+    case Failure::PathIsFolder:
+      path = disk;
+      earlierFile = false;
+      break;
+    case Failure::ReadOnlyFolder:
+    case Failure::FullDisk:
+      tmpfs = std::make_unique<PrivateTmpfs>(disk);
+      if (!tmpfs->mounted()) {
+        GTEST_SKIP() << "cannot mount a tmpfs here";
+      }
+      break;
+    case Failure::FileTooLarge:
+      message = tooLargeMessage;
+      break;
+    case Failure::DevFull:
+      path = "/dev/full";
+      earlierFile = false;
+      message = diskFullMessage;
+      break;
+  }
+  if (earlierFile)
+    WriteFile(path, "earlier content\n");
+  if (failure == Failure::ReadOnlyFolder) {
+    ASSERT_TRUE(tmpfs->MakeReadOnly());
+  }
+  if (failure == Failure::FullDisk) {
+    tmpfs->Fill();
+    message = diskFullMessage;
+  }
+  if (failure == Failure::FileTooLarge)
+    limit = std::make_unique<FileSizeLimit>(100);
+  FakeDialogs dialogs;
+
+  const bool saved = command.save(windows, path.c_str());
+  limit.reset();
+
+  EXPECT_FALSE(saved);
+  EXPECT_EQ(dialogs.alerts, std::vector<std::string>{message});
+  if (earlierFile) {
+    EXPECT_EQ(ReadFile(path), "earlier content\n");
+  }
+  const char* const listing = failure == Failure::FullDisk ? "filler\ntarget\n"
+                              : earlierFile                ? "target\n"
+                                                           : "";
+  EXPECT_EQ(ListFolder(disk), listing) << "no temporary file is left";
+}
+
+void PrintTo(const SaveCommand& command, std::ostream* out) {
+  *out << command.name;
+}
+void PrintTo(Failure failure, std::ostream* out) {
+  *out << failureNames[int(failure)];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Saves, SaveFailure,
+    testing::Combine(testing::Values(SaveCommand{"Scene", ExportRayScene},
+                                     SaveCommand{"Bitmap", ExportBitmap},
+                                     SaveCommand{"Position", SavePosition}),
+                     testing::Values(Failure::MissingFolder, Failure::PathIsFolder,
+                                     Failure::ReadOnlyFolder, Failure::FullDisk,
+                                     Failure::FileTooLarge, Failure::DevFull)),
+    [](const testing::TestParamInfo<std::tuple<SaveCommand, Failure>>& info) {
+      return std::string(std::get<0>(info.param).name) + failureNames[int(std::get<1>(info.param))];
+    });
+
+}  // namespace

@@ -1,0 +1,195 @@
+// Position files written and read by the real application, with the figure's controls.
+#include <FL/Fl.H>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <string>
+
+#include "app/modeler_application.h"
+#include "app/modeler_windows.h"
+#include "files/file_commands.h"
+#include "support/temp_folder.h"
+#include "support/test_application.h"
+#include "view/modeler_view.h"
+#include "view/orbit_camera.h"
+
+namespace {
+
+struct CameraValues {
+  float elevation, azimuth, dolly, spare, x, y, z;
+};
+
+const CameraValues startCamera = {0.2f, 3.1415927f, -50, 0, 0, 0, 0};
+
+void ExpectCamera(const OrbitCamera& camera, const CameraValues& expected) {
+  EXPECT_FLOAT_EQ(camera.elevation, expected.elevation);
+  EXPECT_FLOAT_EQ(camera.azimuth, expected.azimuth);
+  EXPECT_FLOAT_EQ(camera.dolly, expected.dolly);
+  EXPECT_FLOAT_EQ(camera.spare, expected.spare);
+  EXPECT_FLOAT_EQ(camera.target.x, expected.x);
+  EXPECT_FLOAT_EQ(camera.target.y, expected.y);
+  EXPECT_FLOAT_EQ(camera.target.z, expected.z);
+}
+
+class PositionFile : public testing::Test {
+ protected:
+  void SetUp() override {
+    app = StartTestApplication();
+    windows = TestWindows();
+    camera = windows->view->camera;
+    Fl::flush();
+    ASSERT_EQ(windows->view->damage(), 0);
+    path = folder.Path("pose.pos");
+  }
+
+  ModelerApplication* app;
+  ModelerWindows* windows;
+  OrbitCamera* camera;
+  TempFolder folder;
+  std::string path;
+};
+
+TEST_F(PositionFile, StartingStateIsFifteenLines) {
+  ASSERT_TRUE(SavePosition(windows, path.c_str()));
+  EXPECT_EQ(ReadFile(path),
+            "0.200000 3.141593 -50.000000 0.000000 0.000000 0.000000 0.000000\n"
+            "0 0.000000\n1 1.000000\n2 0.000000\n3 0.000000\n4 0.000000\n5 0.000000\n"
+            "6 0.000000\n7 0.000000\n8 0.000000\n9 0.000000\n10 0.000000\n11 0.000000\n"
+            "12 0.000000\n13 0.000000\n");
+}
+
+TEST_F(PositionFile, SavedCameraAndControlsComeBackToSixDecimals) {
+  const CameraValues saved = {1.5666667f, -2.5f, -33.3f, 7.25f, 1.5f, -2.25f, 1000000};
+  camera->elevation = saved.elevation;
+  camera->azimuth = saved.azimuth;
+  camera->dolly = saved.dolly;
+  camera->spare = saved.spare;
+  camera->target = {saved.x, saved.y, saved.z};
+  // Every control differs from its start, some lie outside their slider's range.
+  double values[14];
+  for (int i = 0; i < 14; i++) {
+    values[i] = 7.1234567 * i - 40.5;
+    app->SetValue(i, values[i]);
+  }
+  values[0] = 1.5666667;
+  app->SetValue(0, values[0]);
+  ASSERT_TRUE(SavePosition(windows, path.c_str()));
+
+  const std::string text = ReadFile(path);
+  EXPECT_EQ(text.substr(0, text.find('\n')),
+            "1.566667 -2.500000 -33.299999 7.250000 1.500000 -2.250000 1000000.000000");
+  EXPECT_NE(text.find("\n0 1.566667\n"), std::string::npos) << text;
+
+  *camera = OrbitCamera();
+  for (int i = 0; i < 14; i++)
+    app->SetValue(i, 0.5);
+  ASSERT_TRUE(LoadPosition(windows, path.c_str()));
+
+  ExpectCamera(*camera, saved);
+  EXPECT_TRUE(camera->dirty);
+  // Six decimals in the file, then a float when read back.
+  for (int i = 0; i < 14; i++) {
+    EXPECT_NEAR(app->ControlValue(i), values[i], 5e-7 + std::fabs(values[i]) * 6e-8) << i;
+  }
+  EXPECT_NE(windows->view->damage(), 0) << "the view is redrawn";
+}
+
+// A crafted position file and what loading it leaves.
+struct LoadCase {
+  const char* name;
+  const char* content;  // null: no file at all
+  bool loads;           // false: rejected whole, the stderr line written
+  CameraValues camera;
+  std::map<int, double> controls;  // the controls that change, by index
+};
+
+#define CAMERA_LINE "0.3 1.25 -40 2 1 2 3\n"
+const CameraValues fileCamera = {0.3f, 1.25f, -40, 2, 1, 2, 3};
+
+const LoadCase loadCases[] = {
+    {"NegativeElevationGetsOneTurn",
+     "-0.5 1.25 -40 2 1 2 3\n",
+     true,
+     {5.7831855f, 1.25f, -40, 2, 1, 2, 3},
+     {}},
+    {"ElevationBelowMinusTwoPiStaysNegative",
+     "-7 1.25 -40 2 1 2 3\n",
+     true,
+     {-0.7168145f, 1.25f, -40, 2, 1, 2, 3},
+     {}},
+    {"SevenNumbersOnly", "0.3 1.25 -40 2 1 2 3", true, fileCamera, {}},
+    {"IndexFourteenEndsReading", CAMERA_LINE "2 45\n14 1\n3 30\n", true, fileCamera, {{2, 45}}},
+    {"NegativeIndexEndsReading", CAMERA_LINE "2 45\n-1 1\n3 30\n", true, fileCamera, {{2, 45}}},
+    // Read as unsigned long, this one would wrap around to index 1.
+    {"WrappingNegativeIndexEndsReading",
+     CAMERA_LINE "2 45\n-18446744073709551615 7\n3 30\n",
+     true,
+     fileCamera,
+     {{2, 45}}},
+    {"NonNumberValueEndsReading", CAMERA_LINE "2 45\n3 abc\n4 10\n", true, fileCamera, {{2, 45}}},
+    {"NanValueEndsReading", CAMERA_LINE "2 45\n3 nan\n4 10\n", true, fileCamera, {{2, 45}}},
+    {"ValueBeyondFloatEndsReading",
+     CAMERA_LINE "2 45\n3 1e39\n4 10\n",
+     true,
+     fileCamera,
+     {{2, 45}}},
+    {"RepeatedIndexTakesLaterValue", CAMERA_LINE "2 45\n2 -30\n", true, fileCamera, {{2, -30}}},
+    {"PairsInAnyOrderAndAnyWhitespace",
+     "0.3\n1.25 -40\t2 1\n2 3 13 5 0 0.25\n\n7 -12 ",
+     true,
+     fileCamera,
+     {{13, 5}, {0, 0.25}, {7, -12}}},
+    {"ValuesOutsideSliderRangeApplied",
+     CAMERA_LINE "2 500\n6 -90\n",
+     true,
+     fileCamera,
+     {{2, 500}, {6, -90}}},
+    {"FewerThanSevenNumbers", "0.3 1.25 -40 2 1 2\n", false, startCamera, {}},
+    {"CameraNumberNotANumber", "0.3 1.25 far 2 1 2 3\n2 45\n", false, startCamera, {}},
+    {"InfiniteCameraNumber", "0.3 1.25 -inf 2 1 2 3\n2 45\n", false, startCamera, {}},
+    {"EmptyFile", "", false, startCamera, {}},
+    {"MissingFile", nullptr, false, startCamera, {}},
+};
+
+void PrintTo(const LoadCase& test, std::ostream* out) {
+  *out << test.name;
+}
+
+class PositionFileLoad : public PositionFile, public testing::WithParamInterface<LoadCase> {};
+
+TEST_P(PositionFileLoad, AppliesWhatCanBeRead) {
+  const LoadCase& test = GetParam();
+  if (test.content)
+    WriteFile(path, test.content);
+  double before[14];
+  for (int i = 0; i < 14; i++)
+    before[i] = app->ControlValue(i);
+
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(LoadPosition(windows, path.c_str()), test.loads);
+  const std::string errors = testing::internal::GetCapturedStderr();
+
+  ExpectCamera(*camera, test.camera);
+  for (int i = 0; i < 14; i++) {
+    const auto changed = test.controls.find(i);
+    EXPECT_EQ(app->ControlValue(i), changed == test.controls.end() ? before[i] : changed->second)
+        << "control " << i;
+  }
+  if (test.loads) {
+    EXPECT_EQ(errors, "");
+    EXPECT_TRUE(camera->dirty);
+    EXPECT_NE(windows->view->damage(), 0) << "the view is redrawn";
+  } else {
+    EXPECT_EQ(errors, "Error: couldn't read position file " + path + "\n");
+    EXPECT_FALSE(camera->dirty);
+    EXPECT_EQ(windows->view->damage(), 0) << "the view is left alone";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, PositionFileLoad, testing::ValuesIn(loadCases),
+                         [](const testing::TestParamInfo<LoadCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+}  // namespace
