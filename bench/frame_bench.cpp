@@ -110,6 +110,8 @@ int main(int argc, char** argv) {
   // A pose away from the rest pose, set once: the animation cycle runs in the first draw
   // and then leaves every frame the same, as the floor needs.
   ModelerApplication::Get()->SetValue(Animation, 0.3);
+  BenchWindows()->view->make_current();
+  std::printf("OpenGL: %s, %s\n", glGetString(GL_RENDERER), glGetString(GL_VERSION));
 
   const int frames = BenchFrames(300);
   AddTable(Format("Frame time, median of %d frames (draw + glFinish, no swap); floor = the "
