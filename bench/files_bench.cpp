@@ -31,8 +31,7 @@ std::string MakeFolder(const char* parent) {
 }
 
 void RemoveFolder(const std::string& folder) {
-  if (folder.empty())
-    return;
+  if (folder.empty()) return;
   const std::string command = "rm -rf '" + folder + "'";
   if (std::system(command.c_str()) != 0)
     std::fprintf(stderr, "Could not remove %s\n", command.c_str());
@@ -62,14 +61,12 @@ void MeasureSave(benchmark::State& state, const char* what, const std::string& f
     ok = save(path.c_str()) && ok;
     times.push_back(Now() - start);
     state.SetIterationTime(times.back());
-    if (index % 50 == 0)
-      RemoveFolder(folder + "/*");
+    unlink(path.c_str());
   }
   std::fflush(stderr);
   dup2(savedStderr, 2);
   close(savedStderr);
-  if (!ok)
-    state.SkipWithError("a save failed");
+  if (!ok) state.SkipWithError("a save failed");
 
   const double ms = 1000 * Median(times);
   state.counters["median_ms"] = ms;

@@ -55,16 +55,14 @@ void MeasureCell(benchmark::State& state, Cell cell) {
   SelectQuality(cell.quality);
   SelectDrawMode(cell.mode);
   view->make_current();
-  for (int i = 0; i < WarmUpFrames; i++)
-    TimeFrame([view] { view->draw(); });
+  for (int i = 0; i < WarmUpFrames; i++) TimeFrame([view] { view->draw(); });
 
   // The floor: the same frame, every call the real draw issues, kept by the driver.
   const GLuint list = glGenLists(1);
   glNewList(list, GL_COMPILE);
   view->draw();
   glEndList();
-  for (int i = 0; i < WarmUpFrames; i++)
-    TimeFrame([list] { glCallList(list); });
+  for (int i = 0; i < WarmUpFrames; i++) TimeFrame([list] { glCallList(list); });
 
   std::vector<double> frames;
   std::vector<double> floors;

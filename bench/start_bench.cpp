@@ -30,8 +30,7 @@ double MonotonicSeconds() {
 // Seconds from fork to first frame, or a negative number when no frame came.
 double StartOnce() {
   int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0)
-    return -1;
+  if (pipe2(fds, O_CLOEXEC) != 0) return -1;
   const double start = MonotonicSeconds();
   const pid_t child = fork();
   if (child == 0) {

@@ -13,8 +13,7 @@ extern "C" void glXSwapBuffers(Display* display, GLXDrawable drawable) {
   static const Swap real = reinterpret_cast<Swap>(dlsym(RTLD_NEXT, "glXSwapBuffers"));
   static bool reported = false;
   real(display, drawable);
-  if (reported)
-    return;
+  if (reported) return;
   reported = true;
   // The swap only queues the picture; the round trip makes sure the server has it.
   XSync(display, False);

@@ -33,8 +33,7 @@ std::vector<Table> tables;
 bool WaitFor(bool (*ready)(), double timeoutSeconds) {
   const double deadline = Now() + timeoutSeconds;
   while (!ready()) {
-    if (Now() > deadline)
-      return false;
+    if (Now() > deadline) return false;
     Fl::wait(0.01);
   }
   return true;
@@ -50,8 +49,7 @@ bool ViewReady() {
 
 void PrintRow(const std::vector<std::string>& cells) {
   std::printf("|");
-  for (const std::string& cell : cells)
-    std::printf(" %s |", cell.c_str());
+  for (const std::string& cell : cells) std::printf(" %s |", cell.c_str());
   std::printf("\n");
 }
 
@@ -66,8 +64,7 @@ ModelerApplication* StartBenchApplication() {
   app->windows->Show();
   wantedWidth = app->windows->view->w();
   wantedHeight = app->windows->view->h();
-  if (!WaitFor(ViewReady, 10))
-    std::fprintf(stderr, "The view was never drawn.\n");
+  if (!WaitFor(ViewReady, 10)) std::fprintf(stderr, "The view was never drawn.\n");
   return app;
 }
 
@@ -79,8 +76,7 @@ bool ResizeModelWindow(int width, int height) {
   ModelerWindows* windows = BenchWindows();
   wantedWidth = width;
   wantedHeight = height;
-  if (windows->view->w() == width && windows->view->h() == height)
-    return true;
+  if (windows->view->w() == width && windows->view->h() == height) return true;
   windows->modelWindow->resize(0, 0, width, height);
   windows->view->redraw();
   return WaitFor(ViewReady, 10);
@@ -88,8 +84,7 @@ bool ResizeModelWindow(int width, int height) {
 
 void PumpEvents(double seconds) {
   const double deadline = Now() + seconds;
-  while (Now() < deadline)
-    Fl::wait(0.01);
+  while (Now() < deadline) Fl::wait(0.01);
 }
 
 int BenchFrames(int fallback) {
@@ -103,25 +98,21 @@ double Now() {
 }
 
 double Median(std::vector<double> values) {
-  if (values.empty())
-    return 0;
+  if (values.empty()) return 0;
   const std::size_t middle = values.size() / 2;
   std::nth_element(values.begin(), values.begin() + middle, values.end());
-  if (values.size() % 2)
-    return values[middle];
+  if (values.size() % 2) return values[middle];
   const double upper = values[middle];
   return (upper + *std::max_element(values.begin(), values.begin() + middle)) / 2;
 }
 
 long ResidentKiB() {
   FILE* status = std::fopen("/proc/self/status", "r");
-  if (!status)
-    return -1;
+  if (!status) return -1;
   char line[256];
   long kib = -1;
   while (std::fgets(line, sizeof line, status)) {
-    if (std::strncmp(line, "VmRSS:", 6) == 0)
-      kib = std::atol(line + 6);
+    if (std::strncmp(line, "VmRSS:", 6) == 0) kib = std::atol(line + 6);
   }
   std::fclose(status);
   return kib;
@@ -132,8 +123,7 @@ void AddTable(const std::string& title, const std::vector<std::string>& header) 
 }
 
 void AddRow(const std::vector<std::string>& cells) {
-  if (!tables.empty())
-    tables.back().rows.push_back(cells);
+  if (!tables.empty()) tables.back().rows.push_back(cells);
 }
 
 void PrintTables() {
@@ -141,8 +131,7 @@ void PrintTables() {
     std::printf("\n%s\n\n", table.title.c_str());
     PrintRow(table.header);
     PrintRow(std::vector<std::string>(table.header.size(), "---"));
-    for (const auto& row : table.rows)
-      PrintRow(row);
+    for (const auto& row : table.rows) PrintRow(row);
   }
   std::fflush(stdout);
 }

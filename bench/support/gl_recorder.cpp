@@ -90,11 +90,10 @@ void RecordSurface(Op op, GLint slices, GLint stacks, double d0, double d1 = 0, 
 }  // namespace
 
 // Each wrapper: skip, or record, then make the real call.
-#define INTERCEPT(record)      \
-  if (mode != GlCalls::Real) { \
-    if (mode == GlCalls::Skip) \
-      return;                  \
-    record;                    \
+#define INTERCEPT(record)              \
+  if (mode != GlCalls::Real) {         \
+    if (mode == GlCalls::Skip) return; \
+    record;                            \
   }
 
 extern "C" {
@@ -156,8 +155,7 @@ void __wrap_glGetIntegerv(GLenum name, GLint* values) {
     *values = GL_MODELVIEW;  // the drawing code only ever asks for the matrix mode
     return;
   }
-  if (mode == GlCalls::Record)
-    RecordEnums(GetIntegerv, name);
+  if (mode == GlCalls::Record) RecordEnums(GetIntegerv, name);
   __real_glGetIntegerv(name, values);
 }
 void __wrap_glLightfv(GLenum light, GLenum name, const GLfloat* values) {
@@ -239,10 +237,8 @@ void __wrap_gluDisk(GLUquadric* quadric, GLdouble inner, GLdouble outer, GLint s
   __real_gluDisk(quadric, inner, outer, slices, loops);
 }
 GLUquadric* __wrap_gluNewQuadric() {
-  if (mode == GlCalls::Skip)
-    return reinterpret_cast<GLUquadric*>(&skippedQuadric);
-  if (mode == GlCalls::Record)
-    Record(NewQuadric);
+  if (mode == GlCalls::Skip) return reinterpret_cast<GLUquadric*>(&skippedQuadric);
+  if (mode == GlCalls::Record) Record(NewQuadric);
   return __real_gluNewQuadric();
 }
 void __wrap_gluPerspective(GLdouble fovy, GLdouble aspect, GLdouble near, GLdouble far) {
@@ -269,8 +265,7 @@ void __wrap_gluSphere(GLUquadric* quadric, GLdouble radius, GLint slices, GLint 
 }  // extern "C"
 
 void SetGlCalls(GlCalls newMode) {
-  if (newMode == GlCalls::Record)
-    recording.clear();
+  if (newMode == GlCalls::Record) recording.clear();
   mode = newMode;
 }
 

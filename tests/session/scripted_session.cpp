@@ -57,8 +57,7 @@ void CountAlert(const char* message) {
 }
 
 void Check(bool ok, const char* what) {
-  if (ok)
-    return;
+  if (ok) return;
   std::fprintf(stderr, "FAILED: %s\n", what);
   failures++;
 }
@@ -69,8 +68,7 @@ std::string InFolder(const char* name) {
 
 bool FileHasContent(const std::string& path) {
   FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file)
-    return false;
+  if (!file) return false;
   const bool content = std::fgetc(file) != EOF;
   std::fclose(file);
   return content;
@@ -156,8 +154,7 @@ void Step(void*) {
 
 int main() {
   if (const char* frames = std::getenv("MODELER_SESSION_FRAMES")) {
-    if (std::atoi(frames) > 0)
-      frameTarget = std::atoi(frames);
+    if (std::atoi(frames) > 0) frameTarget = std::atoi(frames);
   }
   char pattern[] = "/tmp/modeler-session-XXXXXX";
   if (!mkdtemp(pattern)) {
