@@ -22,6 +22,8 @@ modeler_packages=(
   "imagemagick:/usr/bin/identify"
   "fontconfig:/usr/bin/fc-match"
   "python3:/usr/bin/python3"
+  "desktop-file-utils:/usr/bin/desktop-file-validate"
+  "valgrind:/usr/bin/valgrind"
   # The position file fuzzer is built with clang's libFuzzer.
   "clang:/usr/bin/clang++"
   "libclang-rt-14-dev:/usr/lib/llvm-14/lib/clang/14.0.6/lib/linux/libclang_rt.fuzzer-x86_64.a"

@@ -14,8 +14,8 @@ class ModelerApplication {
  public:
   // The one instance, made on first use.
   static ModelerApplication* Get();
-  // Frees the windows object and the two widget arrays; the widgets themselves live on
-  // until the process ends. Afterwards Get makes a fresh instance.
+  // Frees both windows with every widget in them, the windows object and the two widget
+  // arrays. Afterwards Get makes a fresh instance.
   ~ModelerApplication();
 
   // Builds the windows and one list line, label and slider per spec. The label texts

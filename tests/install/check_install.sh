@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Installs a built tree into a fresh prefix, as `cmake --install` would for a user, and
+# checks that the program, its desktop entry and its icons land where desktops look.
+# Usage: check_install.sh BUILD_DIR
+set -euo pipefail
+build=$1
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+
+cmake --install "$build" --prefix "$prefix" >/dev/null
+
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+
+[ -x "$prefix/bin/modeler" ] || fail "bin/modeler is missing or not executable"
+entry=$prefix/share/applications/modeler.desktop
+png=$prefix/share/icons/hicolor/48x48/apps/modeler.png
+svg=$prefix/share/icons/hicolor/scalable/apps/modeler.svg
+for file in "$entry" "$png" "$svg"; do
+  [ -s "$file" ] || fail "${file#"$prefix"/} is missing or empty"
+done
+
+if [ -s "$entry" ]; then
+  desktop-file-validate "$entry" || fail "desktop-file-validate rejects the entry"
+  # The entry must start what was installed and name the icon that was installed.
+  grep -qx 'Exec=modeler' "$entry" || fail "Exec is not the installed program"
+  grep -qx 'Icon=modeler' "$entry" || fail "Icon is not the installed icon's name"
+fi
+if [ -s "$png" ]; then
+  # PNG signature, then the IHDR chunk: width and height as 32-bit big-endian numbers.
+  size=$(od -An -tx1 -j16 -N8 "$png" | tr -d ' \n')
+  [ "$size" = "0000003000000030" ] || fail "the PNG icon is not 48x48 (IHDR size $size)"
+fi
+if [ -s "$svg" ]; then
+  grep -q '<svg' "$svg" || fail "the scalable icon is not an SVG"
+fi
+
+[ "$failures" = 0 ] || exit 1
+echo "installed layout is complete"
