@@ -32,12 +32,7 @@ ModelerApplication::ModelerApplication()
     : windows(nullptr), controlCount(-1), labels(nullptr), sliders(nullptr), animating(false) {}
 
 ModelerApplication::~ModelerApplication() {
-  // Each window owns its widgets, so this frees the whole interface; main gets here only
-  // after the event loop has ended.
-  if (windows) {
-    delete windows->controlWindow;
-    delete windows->modelWindow;
-  }
+  // The windows and their widgets are left to the end of the process, which follows.
   delete windows;
   delete[] labels;
   delete[] sliders;

@@ -14,11 +14,11 @@ class ModelerApplication {
  public:
   // The one instance, made on first use.
   static ModelerApplication* Get();
-  // Frees both windows with every widget in them, the windows object and the two widget
-  // arrays. Afterwards Get makes a fresh instance.
+  // Frees the windows object and the two widget arrays; the windows and widgets themselves
+  // live on until the process ends. Afterwards Get makes a fresh instance.
   ~ModelerApplication();
 
-  // Builds the windows and one list line, label and slider per spec. The label texts
+  // Builds the windows and one list line, label and slider per control. The label texts
   // point into specs, which must outlive the windows.
   void Initialize(ViewFactory factory, const ControlSpec* specs, int count);
   // Shows the windows, arms the animation timer and runs the event loop; returns the

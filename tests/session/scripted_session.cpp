@@ -174,6 +174,10 @@ int main() {
   OnAnimateEnable(app->windows->menuBar, nullptr);
   Fl::add_timeout(0, Step);
   const int result = app->Run();
+  // The program leaves its windows to the end of the process; free them here, as the
+  // process's end would, so that what the leak check reports is only what went astray.
+  delete app->windows->controlWindow;
+  delete app->windows->modelWindow;
   delete ModelerApplication::Get();
 
   const std::string command = "rm -rf '" + folder + "'";
