@@ -26,8 +26,8 @@ bool IsWriteError(int error) {
   return error == ENOSPC || error == EFBIG || error == EIO || error == EDQUOT;
 }
 
-// The file was created but could not be filled; the reason is named only when it is
-// surely the write's, as a long draw between the write and the report may change errno.
+// The file was created but could not be filled. The reason is named only when it is one a
+// write gives; a failed rename or close says little a user could act on.
 void ReportWriteFailure(int error) {
   std::string message = "Error writing file";
   if (IsWriteError(error)) {
