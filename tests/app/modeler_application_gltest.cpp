@@ -15,6 +15,7 @@
 #include <string>
 
 #include "app/modeler_windows.h"
+#include "support/gl_test_window.h"
 #include "support/test_application.h"
 #include "view/modeler_view.h"
 
@@ -89,14 +90,14 @@ TEST(ModelerApplication, EachControlHasAListLineAHiddenLabelAndAHiddenSlider) {
 }
 
 // Selects list lines as a click would and runs the list's callback, as the toolkit does
-// after a click; then lays the window out.
+// after a click; then lets the window draw, which is when the pack lays out its children.
 void SelectLines(std::initializer_list<int> lines, bool selected) {
   Fl_Browser* list = TestWindows()->controlList;
   for (int line : lines) {
     list->select(line, selected);
     list->do_callback();
   }
-  Fl::flush();
+  DrawPending();
 }
 
 TEST(ModelerApplication, SelectedControlsStandInIndexOrder) {
@@ -142,7 +143,7 @@ TEST(ModelerApplication, SetValueStoresTheValueWithoutRunningTheCallback) {
   Fl_Value_Slider* slider = app->sliders[2];
 
   // A drag on the slider runs its callback, which asks the view to redraw.
-  Fl::flush();
+  DrawPending();
   ASSERT_EQ(view->damage(), 0);
   slider->value(30);
   slider->do_callback();
@@ -150,7 +151,7 @@ TEST(ModelerApplication, SetValueStoresTheValueWithoutRunningTheCallback) {
   EXPECT_NE(view->damage(), 0);
 
   slider->callback(CountRun);
-  Fl::flush();
+  DrawPending();
   // Out of range and off the step: stored as given, no callback, no view redraw.
   app->SetValue(2, 123.456789);
   EXPECT_EQ(app->ControlValue(2), 123.456789);
@@ -169,7 +170,7 @@ TEST(ModelerApplication, AnimationTickRearmsAndRedrawsOnlyWhileAnimating) {
     SCOPED_TRACE(animating ? "animating" : "still");
     app->animating = animating;
     Fl::remove_timeout(ModelerApplication::AnimationTick);
-    Fl::flush();
+    DrawPending();
     ASSERT_EQ(view->damage(), 0);
     ModelerApplication::AnimationTick(nullptr);
     EXPECT_TRUE(Fl::has_timeout(ModelerApplication::AnimationTick));

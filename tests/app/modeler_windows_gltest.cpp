@@ -17,6 +17,7 @@
 #include "draw/draw_settings.h"
 #include "figure/figure_view.h"
 #include "files/file_commands.h"
+#include "support/gl_test_window.h"
 #include "support/test_application.h"
 #include "view/modeler_view.h"
 
@@ -204,7 +205,7 @@ TEST(ModelerWindows, ViewRadioItemsFormTwoGroups) {
   };
   for (const auto& pick : picks) {
     SCOPED_TRACE(pick.path);
-    Fl::flush();
+    DrawPending();
     ASSERT_EQ(view->damage(), 0);
     Pick(pick.path);
     EXPECT_EQ(ViewItemsOn(), pick.itemsOn);

@@ -33,7 +33,7 @@ void MoveSlider(int control, double value) {
 
 // Lets the toolkit run the draws that the callbacks asked for.
 void DrawRequested() {
-  Fl::flush();
+  DrawPending();
 }
 
 int drawCount = 0;

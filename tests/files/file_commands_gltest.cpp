@@ -36,7 +36,7 @@ class FileCommands : public testing::Test {
     app = StartTestApplication();
     windows = TestWindows();
     camera = windows->view->camera;
-    Fl::flush();
+    DrawPending();
   }
 
   ModelerApplication* app;

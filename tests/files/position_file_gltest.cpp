@@ -9,6 +9,7 @@
 #include "app/modeler_application.h"
 #include "app/modeler_windows.h"
 #include "files/file_commands.h"
+#include "support/gl_test_window.h"
 #include "support/temp_folder.h"
 #include "support/test_application.h"
 #include "view/modeler_view.h"
@@ -38,7 +39,7 @@ class PositionFile : public testing::Test {
     app = StartTestApplication();
     windows = TestWindows();
     camera = windows->view->camera;
-    Fl::flush();
+    DrawPending();
     ASSERT_EQ(windows->view->damage(), 0);
     path = folder.Path("pose.pos");
   }

@@ -13,6 +13,14 @@ bool ViewDrawn(void* data) {
   return static_cast<ModelerView*>(data)->valid();
 }
 
+bool NothingToDraw(void*) {
+  Fl::flush();
+  for (Fl_Window* window = Fl::first_window(); window; window = Fl::next_window(window)) {
+    if (window->damage()) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 GlTestWindow::GlTestWindow(int width, int height, ViewFactory factory) {
@@ -46,6 +54,10 @@ bool WaitFor(bool (*ready)(void*), void* data, double timeoutSeconds) {
     Fl::wait(0.01);
   }
   return true;
+}
+
+void DrawPending() {
+  WaitFor(NothingToDraw, nullptr);
 }
 
 void PumpEvents(double seconds) {

@@ -22,5 +22,9 @@ class GlTestWindow {
 
 // Runs the toolkit's event loop until ready() holds or the timeout passes; returns ready().
 bool WaitFor(bool (*ready)(void*), void* data, double timeoutSeconds = 5.0);
+// Runs the toolkit until every shown window has been drawn (or 5 s pass), so that damage
+// seen afterwards comes only from new redraw requests. One Fl::flush() is not enough on a
+// busy display, where a window may be mapped and exposed only on a later pass.
+void DrawPending();
 // Handles pending events for about the given time.
 void PumpEvents(double seconds);

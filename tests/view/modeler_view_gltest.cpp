@@ -280,7 +280,7 @@ void ExpectSameCamera(const OrbitCamera& actual, const OrbitCamera& expected) {
 
 // Draws what is pending, so that the view's damage shows only new redraw requests.
 void SettleRedraws(ModelerView* view) {
-  Fl::flush();
+  DrawPending();
   ASSERT_EQ(view->damage(), 0);
 }
 
