@@ -169,7 +169,7 @@ TEST_P(SavedBitmap, IsTheViewPixelForPixel) {
   int size[2] = {std::get<0>(GetParam()), std::get<1>(GetParam())};
   windows->modelWindow->size(size[0], size[1]);
   ASSERT_TRUE(WaitFor(ViewHasSize, size));
-  PumpEvents(0.2);
+  DrawPending();
   const std::string path = folder.Path("view.bmp");
 
   ASSERT_TRUE(ExportBitmap(windows, path.c_str()));

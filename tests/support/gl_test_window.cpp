@@ -3,7 +3,10 @@
 #include <FL/Fl.H>
 #include <FL/Fl_Window.H>
 
+#include <gtest/gtest.h>
+
 #include <chrono>
+#include <string>
 
 #include "view/modeler_view.h"
 
@@ -32,7 +35,7 @@ GlTestWindow::GlTestWindow(int width, int height, ViewFactory factory) {
   window->show();
   view->show();
   // The toolkit marks the view valid after drawing it the first time.
-  WaitFor(ViewDrawn, view);
+  if (!WaitFor(ViewDrawn, view)) ADD_FAILURE() << "The test window's GL view was never drawn";
 }
 
 GlTestWindow::~GlTestWindow() {
@@ -57,10 +60,13 @@ bool WaitFor(bool (*ready)(void*), void* data, double timeoutSeconds) {
 }
 
 void DrawPending() {
-  WaitFor(NothingToDraw, nullptr);
-}
-
-void PumpEvents(double seconds) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (std::chrono::steady_clock::now() < deadline) Fl::wait(0.01);
+  if (WaitFor(NothingToDraw, nullptr)) return;
+  std::string waiting;
+  for (Fl_Window* window = Fl::first_window(); window; window = Fl::next_window(window)) {
+    if (!window->damage()) continue;
+    waiting += std::string(waiting.empty() ? "" : ", ") + '"' +
+               (window->label() ? window->label() : "") + "\" (damage " +
+               std::to_string(window->damage()) + ")";
+  }
+  ADD_FAILURE() << "Windows still waiting to be drawn: " << waiting;
 }

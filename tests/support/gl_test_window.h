@@ -9,7 +9,8 @@ class ModelerView;
 
 class GlTestWindow {
  public:
-  // With no factory the view is a plain ModelerView.
+  // With no factory the view is a plain ModelerView. Fails the current test when the view
+  // is not drawn within 5 s.
   explicit GlTestWindow(int width = 200, int height = 150, ViewFactory factory = nullptr);
   ~GlTestWindow();
 
@@ -21,10 +22,10 @@ class GlTestWindow {
 };
 
 // Runs the toolkit's event loop until ready() holds or the timeout passes; returns ready().
-bool WaitFor(bool (*ready)(void*), void* data, double timeoutSeconds = 5.0);
-// Runs the toolkit until every shown window has been drawn (or 5 s pass), so that damage
-// seen afterwards comes only from new redraw requests. One Fl::flush() is not enough on a
-// busy display, where a window may be mapped and exposed only on a later pass.
+// A caller must act on a false result: going on as if ready hides the real failure.
+[[nodiscard]] bool WaitFor(bool (*ready)(void*), void* data, double timeoutSeconds = 5.0);
+// Runs the toolkit until every shown window has been drawn, so that damage seen afterwards
+// comes only from new redraw requests. One Fl::flush() is not enough on a busy display,
+// where a window may be mapped and exposed only on a later pass. Fails the current test,
+// naming the windows still waiting, when that takes more than 5 s.
 void DrawPending();
-// Handles pending events for about the given time.
-void PumpEvents(double seconds);

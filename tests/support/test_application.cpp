@@ -1,5 +1,7 @@
 #include "support/test_application.h"
 
+#include <gtest/gtest.h>
+
 #include "app/control_spec.h"
 #include "app/figure_control.h"
 #include "app/modeler_application.h"
@@ -24,7 +26,8 @@ ModelerApplication* StartTestApplication(ViewFactory factory) {
   ModelerApplication* app = ModelerApplication::Get();
   app->Initialize(factory ? factory : MakeFigureView, table, FigureControlCount);
   app->windows->Show();
-  WaitFor(ViewDrawn, app->windows->view);
+  if (!WaitFor(ViewDrawn, app->windows->view))
+    ADD_FAILURE() << "The model window's view was never drawn";
   return app;
 }
 
