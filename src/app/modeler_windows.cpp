@@ -12,9 +12,11 @@
 
 #include "app/modeler_application.h"
 #include "app/modeler_menu.h"
+#include "app/window_identity.h"
 #include "view/modeler_view.h"
 
 ModelerWindows::ModelerWindows() {
+  GiveWindowsProgramIdentity();
   // Each window and group is the current group until its end(), so every widget made
   // meanwhile becomes its child.
   controlWindow = new Fl_Window(395, 326, "Tolvan Modeler (SP04)");
