@@ -46,8 +46,8 @@ void MendAroundChooser(Fl_Widget* widget, void* data) {
 
 // Opened for another file type than last time, the chooser means to stay in the folder of
 // the last file, but takes that folder for a file name in its parent. Open it in that
-// folder, its name all selected as on the first opening, so that a name typed over it or
-// after it lands there.
+// folder, with the folder all selected as on the first opening, so that a name typed over
+// it or after it lands there.
 void OpenInLastFolder(Fl_Input* field) {
   const std::string shown = field->value();
   if (shown.empty() || shown.back() == '/' || !fl_filename_isdir(shown.c_str())) return;
