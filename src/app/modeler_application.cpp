@@ -108,12 +108,14 @@ unsigned int ModelerApplication::ControlCount() {
 void ModelerApplication::ShowSlider(int i) {
   labels[i]->show();
   sliders[i]->show();
+  windows->KeepSlidersInView();
   windows->controlWindow->redraw();
 }
 
 void ModelerApplication::HideSlider(int i) {
   labels[i]->hide();
   sliders[i]->hide();
+  windows->KeepSlidersInView();
   windows->controlWindow->redraw();
 }
 

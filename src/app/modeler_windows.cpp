@@ -1,17 +1,22 @@
 #include "app/modeler_windows.h"
 
 #include <FL/Enumerations.H>
+#include <FL/Fl.H>
 #include <FL/Fl_Browser.H>
 #include <FL/Fl_Menu_Bar.H>
 #include <FL/Fl_Pack.H>
 #include <FL/Fl_Scroll.H>
 #include <FL/Fl_Window.H>
 
+#include <algorithm>
+
 #include "app/modeler_application.h"
 #include "app/modeler_menu.h"
+#include "app/window_identity.h"
 #include "view/modeler_view.h"
 
 ModelerWindows::ModelerWindows() {
+  GiveWindowsProgramIdentity();
   // Each window and group is the current group until its end(), so every widget made
   // meanwhile becomes its child.
   controlWindow = new Fl_Window(395, 326, "Tolvan Modeler (SP04)");
@@ -64,6 +69,22 @@ void ModelerWindows::UpdateSliderVisibility() {
       app->HideSlider(i);
     }
   }
+}
+
+void ModelerWindows::KeepSlidersInView() {
+  // The pack stacks its shown children only when it draws, so add up their heights here.
+  int content = 0;
+  int shown = 0;
+  for (int i = 0; i < sliderPack->children(); i++) {
+    const Fl_Widget* child = sliderPack->child(i);
+    if (!child->visible()) continue;
+    content += child->h();
+    shown++;
+  }
+  if (shown > 1) content += sliderPack->spacing() * (shown - 1);
+  const int inside = sliderScroll->h() - Fl::box_dh(sliderScroll->box());
+  const int last = std::max(0, content - inside);
+  if (sliderScroll->yposition() > last) sliderScroll->scroll_to(sliderScroll->xposition(), last);
 }
 
 ModelerWindows* WindowsOf(Fl_Widget* widget) {

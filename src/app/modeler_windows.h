@@ -18,6 +18,9 @@ struct ModelerWindows {
   void Show();
   // Shows the label and slider of every selected list line and hides the others.
   void UpdateSliderVisibility();
+  // Scrolls the slider column back to its last screenful when hiding sliders has left it
+  // scrolled past everything still shown, which would show an empty column.
+  void KeepSlidersInView();
 
   Fl_Window* controlWindow;
   Fl_Menu_Bar* menuBar;

@@ -15,6 +15,10 @@ const GLfloat Light0Diffuse[4] = {1, 1, 1, 1};
 const GLfloat Light1Position[4] = {-2, 1, 5, 0};
 const GLfloat Light1Diffuse[4] = {1, 1, 1, 1};
 
+// One step of the mouse wheel dollies as far as a right-drag of this many pixels: a short
+// drag, two units at the dolly rate.
+const int WheelStepPixels = 25;
+
 }  // namespace
 
 ModelerView::ModelerView(int x, int y, int w, int h, const char* label)
@@ -83,6 +87,12 @@ int ModelerView::handle(int event) {
       return 1;
     case FL_DRAG:
       camera->Drag(x, y);
+      redraw();
+      return 1;
+    case FL_MOUSEWHEEL:
+      // Wheel up (dy < 0) brings the eye closer, as dragging up does.
+      if (Fl::event_dy() == 0) return 0;
+      camera->DollyBy(static_cast<float>(WheelStepPixels * Fl::event_dy()));
       redraw();
       return 1;
     default:

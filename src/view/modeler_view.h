@@ -15,7 +15,7 @@ class ModelerView : public Fl_Gl_Window {
   // clear, the camera's view transform and two directional lights. Leaves GL_MODELVIEW
   // current with exactly the view transform on it.
   void draw() override;
-  // Left drag orbits, middle drag pans, right drag dollies.
+  // Left drag orbits, middle drag pans, right drag dollies; the wheel dollies in steps.
   int handle(int event) override;
 
   OrbitCamera* camera;  // owned

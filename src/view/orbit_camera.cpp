@@ -112,8 +112,7 @@ void OrbitCamera::Drag(int x, int y) {
       dirty = true;
       break;
     case Dolly:
-      dolly -= DollyRate * dy;
-      dirty = true;
+      DollyBy(dy);
       break;
     case Idle:
     default:
@@ -123,6 +122,11 @@ void OrbitCamera::Drag(int x, int y) {
 
 void OrbitCamera::EndDrag(int, int) {
   dragMode = Idle;
+}
+
+void OrbitCamera::DollyBy(float dy) {
+  dolly -= DollyRate * dy;
+  dirty = true;
 }
 
 void OrbitCamera::ApplyView() {

@@ -29,6 +29,9 @@ class OrbitCamera {
   // Applies the mouse motion since the last BeginDrag or Drag in the current drag mode.
   void Drag(int x, int y);
   void EndDrag(int x, int y);
+  // Moves the eye as a dolly drag of dy pixels does, whatever drag is in progress: toward
+  // the target for dy < 0 while dolly is negative.
+  void DollyBy(float dy);
   // Multiplies the look-at transform onto the current OpenGL matrix.
   void ApplyView();
 

@@ -132,6 +132,45 @@ TEST(ModelerApplication, SelectedControlsStandInIndexOrder) {
   }
 }
 
+// How far down the slider column is scrolled.
+int ScrolledTo() {
+  return TestWindows()->sliderScroll->yposition();
+}
+
+TEST(ModelerApplication, HidingSlidersKeepsTheColumnScrolledWithinWhatIsShown) {
+  ModelerApplication* app = StartTestApplication();
+  ModelerWindows* windows = TestWindows();
+  Fl_Scroll* scroll = windows->sliderScroll;
+  const int all[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14};
+
+  // All fourteen, scrolled to the bottom as the wheel or the scrollbar leaves them:
+  // 560 - 300 = 260 pixels down.
+  SelectLines({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}, true);
+  scroll->scroll_to(0, 260);
+  DrawPending();
+  ASSERT_EQ(app->sliders[13]->y() + 20, scroll->y() + scroll->h());
+
+  // One line alone: 40 pixels to show, so the column goes back to the top.
+  for (int line : all) windows->controlList->select(line, line == 6);
+  windows->controlList->do_callback();
+  DrawPending();
+  EXPECT_EQ(ScrolledTo(), 0);
+  EXPECT_EQ(app->labels[5]->y(), scroll->y());
+
+  // Thirteen from the bottom: the last slider stays at the bottom edge.
+  SelectLines({1, 2, 3, 4, 5, 7, 8, 9, 10, 11, 12, 13, 14}, true);
+  scroll->scroll_to(0, 260);
+  SelectLines({1}, false);
+  EXPECT_EQ(ScrolledTo(), 220);
+  EXPECT_EQ(app->sliders[13]->y() + 20, scroll->y() + scroll->h());
+
+  // Showing more never moves the column.
+  SelectLines({1}, true);
+  EXPECT_EQ(ScrolledTo(), 220);
+  SelectLines({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}, false);
+  EXPECT_EQ(ScrolledTo(), 0);
+}
+
 int callbackRuns = 0;
 void CountRun(Fl_Widget*, void*) {
   callbackRuns++;

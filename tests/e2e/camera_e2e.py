@@ -1,5 +1,6 @@
-"""Camera: in the view, a middle drag pans, a left drag orbits and a right drag dollies; the
-picture follows and a saved position file holds the camera the drags made."""
+"""Camera: in the view, a middle drag pans, a left drag orbits, a right drag dollies and the
+wheel dollies in steps; the picture follows and a saved position file holds the camera the
+drags made."""
 
 import math
 import os
@@ -61,14 +62,29 @@ def body(session):
     # Right drag 100 pixels up: the eye moves 8 units closer, from 50 to 42, and the figure
     # grows by about 50/42.
     session.drag_in(session.model, middle, (middle[0], middle[1] - 100), button=3)
-    _, body3, _ = figure(session, orbited)
+    dollied, body3, _ = figure(session, orbited)
     growth = size(body3)[1] / size(body2)[1]
     expect(1.1 < growth < 1.3, f"dolly scaled the figure by {growth:.3f}, expected about 1.19")
+
+    # Three wheel steps up over the view bring the eye as much closer as a 75-pixel right-drag
+    # up would, 6 units; a 75-pixel right-drag down then takes it back to 42.
+    session.move_in(session.model, *middle)
+    session.x("xdotool", "click", "--repeat", "3", "--delay", "60", "4")
+    wheeled, body4, _ = figure(session, dollied)
+    growth = size(body4)[1] / size(body3)[1]
+    expect(1.1 < growth < 1.25, f"three wheel steps scaled the figure by {growth:.3f}, "
+           "expected about 1.17")
+    camera, _, _ = session.save_position(os.path.join(session.work, "wheel.pos"))
+    expect(near(camera[2], -36.0, 2e-3), f"after three wheel steps up the dolly is {camera[2]}")
+    session.drag_in(session.model, middle, (middle[0], middle[1] + 75), button=3)
+    _, body5, _ = figure(session, wheeled)
+    expect(near(size(body5)[1], size(body3)[1], 2), f"the drag back left the figure "
+           f"{size(body5)[1]} high, was {size(body3)[1]}")
 
     # The position file holds the camera those drags made: pan moved the target by
     # -0.03 * 60 along the screen's right, (1, 0, 0), and 0.03 * 30 along its up,
     # (0, 0.980, -0.199) at the starting elevation of 0.2; orbit took one radian off the
-    # azimuth; dolly added 0.08 * 100.
+    # azimuth; dolly added 0.08 * 100, and the wheel and the drag back nothing in all.
     camera, _, _ = session.save_position(os.path.join(session.work, "camera.pos"))
     up = (0.0, math.cos(0.2), -math.sin(0.2))
     expected = [0.2, math.pi - 1, -42.0, 0.0, -1.8, 0.9 * up[1], 0.9 * up[2]]

@@ -1,7 +1,8 @@
 """Controls: selecting list lines shows their sliders in index order, the scrollbar reaches all
 fourteen, deselecting hides them, and a slider poses its joint and nothing else."""
 
-from e2e_harness import CONTROL_NAMES, ROW_HEIGHT, SLIDER_AREA, expect, run_scenario, slider_box
+from e2e_harness import (CONTROL_NAMES, ROW_HEIGHT, SLIDER_AREA, expect, label_box, run_scenario,
+                         slider_box)
 
 LEFT_UPPER_ARM_X = 4
 ALL_ROWS_HEIGHT = ROW_HEIGHT * len(CONTROL_NAMES)  # 560
@@ -72,6 +73,57 @@ def check_all_and_scrolling(session):
     expect(is_empty(picture, SLIDER_AREA), "sliders are still shown after deselecting all")
 
 
+def rows_in_view(names, scroll):
+    """{row: name} of the label rows fully in view when the column is scrolled by scroll."""
+    rows = {}
+    for row, name in enumerate(names):
+        _, y, _, h = label_box(row, scroll)
+        if y >= SLIDER_AREA[1] and y + h <= SLIDER_AREA[1] + SLIDER_AREA[3]:
+            rows[row] = name
+    return rows
+
+
+def wheel_to_bottom(session):
+    """Turns the mouse wheel down over the slider column, more than enough to reach its end."""
+    before = session.shot_control()
+    session.move_in(session.control, SLIDER_AREA[0] + 100, SLIDER_AREA[1] + 150)
+    session.x("xdotool", "click", "--repeat", "30", "--delay", "20", "5")
+    return session.wait_steady(session.control, differs_from=before,
+                               what="the slider column to scroll")
+
+
+def check_wheel_then_hide_and_show(session):
+    """Scrolled to the bottom with the wheel, hiding sliders keeps the column on what is still
+    shown, and showing one again leaves it where it is."""
+    bottom = ROW_HEIGHT * len(CONTROL_NAMES) - SLIDER_AREA[3]
+    session.select_all_lines()
+    picture = wheel_to_bottom(session)
+    expect_rows(session, picture, rows_in_view(CONTROL_NAMES, bottom), bottom)
+
+    # One line alone: its label and slider at the top, not an empty grey column.
+    session.click_line(LEFT_UPPER_ARM_X)
+    picture = session.wait_steady(session.control)
+    expect_rows(session, picture, {0: CONTROL_NAMES[LEFT_UPPER_ARM_X]})
+    expect(not is_empty(picture, slider_box(0)), "no slider under the one selected label")
+
+    # Thirteen from the bottom: 40 pixels fewer to scroll, the last slider still at the bottom.
+    session.select_all_lines()
+    wheel_to_bottom(session)
+    session.click_line(0, modifiers=("ctrl",))
+    picture = session.wait_steady(session.control)
+    scroll = bottom - ROW_HEIGHT
+    expect_rows(session, picture, rows_in_view(CONTROL_NAMES[1:], scroll), scroll)
+    last = slider_box(len(CONTROL_NAMES) - 2, scroll)
+    expect(not is_empty(picture, last), "the last slider is not at the bottom")
+
+    # Showing the line again moves nothing already in view.
+    session.click_line(0, modifiers=("ctrl",))
+    picture = session.wait_steady(session.control)
+    expect_rows(session, picture, rows_in_view(CONTROL_NAMES, scroll), scroll)
+    session.click_line(5)
+    session.click_line(5, modifiers=("ctrl",))
+
+
 def check_arm_slider(session):
     """Dragging "Left Upper Arm X-Rot" swings the figure's left arm, which is on the left of
     the picture since the figure faces the camera; nothing else in the picture changes."""
@@ -96,6 +148,7 @@ def check_arm_slider(session):
 def body(session):
     check_selection(session)
     check_all_and_scrolling(session)
+    check_wheel_then_hide_and_show(session)
     check_arm_slider(session)
     expect(session.exit_by_menu() == 0, f"exit code {session.exit_code}")
 

@@ -53,6 +53,8 @@ SLIDER_AREA = (145, 25, 234, 300)
 SCROLLBAR_X = 386
 ROW_HEIGHT = 40
 SLIDER_VALUE_BOX = 35  # the value slider's number box on its left
+# The file chooser's Filename field, left and right end of its inside, in chooser pixels.
+CHOOSER_FIELD = (119, 477)
 
 
 class Session:
@@ -63,7 +65,9 @@ class Session:
         self.file_size_limit = file_size_limit
         self.modeler_path = modeler
         self.artifacts = artifacts
-        self.root = tempfile.mkdtemp(prefix=f"modeler-e2e-{name}-")
+        # A short path: the file chooser's Filename field shows some forty characters, and a
+        # person clicks right of the folder it holds to type a name after it.
+        self.root = tempfile.mkdtemp(prefix="e2e-")
         self.home = os.path.join(self.root, "home")
         self.work = os.path.join(self.root, "work")
         os.mkdir(self.home)
@@ -87,6 +91,10 @@ class Session:
                     "DISPLAY": self.server.display, "LANG": "C.UTF-8"}
         self.stdout = open(os.path.join(self.root, "modeler.out"), "wb")
         self.stderr = open(os.path.join(self.root, "modeler.err"), "wb")
+        self.launch()
+
+    def launch(self):
+        """Starts the modeler and waits until both windows are placed and drawn."""
         self.modeler = subprocess.Popen([self.modeler_path], cwd=self.work, env=self.env,
                                         stdout=self.stdout, stderr=self.stderr,
                                         stdin=subprocess.DEVNULL,
@@ -104,6 +112,12 @@ class Session:
         # text.
         poll(lambda: self.shot_control().crop(LIST_BOX).count(is_ink, step=2) > 20,
              "the control list to be drawn")
+
+    def restart(self):
+        """Ends the modeler with File > Exit and starts it again in the same home and folder,
+        as a person does between two sessions."""
+        expect(self.exit_by_menu() == 0, f"exit code {self.exit_code}")
+        self.launch()
 
     def prepare_child(self):
         """Runs in the child before the modeler starts. With a file size limit, writes past it
@@ -283,8 +297,9 @@ class Session:
     def key(self, *names):
         self.x("xdotool", "key", *names)
 
-    def type_text(self, text):
-        self.x("xdotool", "type", "--delay", "8", text)
+    def type_text(self, text, delay_ms=8):
+        self.x("xdotool", "type", "--delay", str(delay_ms), text,
+               timeout=20 + len(text) * delay_ms / 1000)
 
     def close_request(self, window):
         send_close_request(self.server.display, window.id)
@@ -353,15 +368,23 @@ class Session:
         self.wait_steady(self.model)
 
     def fill_chooser(self, chooser, path):
-        """Types an absolute path into the file chooser's name field, which opens holding the
-        current folder, all selected. The field completes names and changes folders on every
-        key, and a '/' typed into an empty field empties it; so keep its leading '/', type the
-        rest, and drop whatever completion is left selected."""
+        """Types an absolute path into the file chooser's Filename field in place of whatever
+        it holds, as a person does: select the field's text, then type."""
         expect(path.startswith("/"), f"not an absolute path: {path}")
-        self.move_in(chooser, chooser.width // 2, chooser.height - 60)
-        self.key("Home", "Right", "shift+End")
-        self.type_text(path[1:])
-        self.key("Delete")
+        # With no window manager the keyboard goes to the window under the pointer.
+        self.move_in(chooser, chooser.width // 2, chooser.height // 2)
+        self.key("ctrl+a")
+        self.type_text(path)
+
+    def chooser_field_end(self, chooser):
+        """Screen position in the chooser's Filename field right of the text it holds, where a
+        person clicks to type after that text."""
+        y = chooser.height - 58
+        box = (CHOOSER_FIELD[0], y - 6, CHOOSER_FIELD[1] - CHOOSER_FIELD[0], 13)
+        text = self.shot(chooser).crop(box).bounds(lambda r, g, b: min(r, g, b) < 250)
+        end = box[0] + (text[2] + 1 if text else 0)
+        expect(end < CHOOSER_FIELD[1] - 10, "the Filename field is filled to its right end")
+        return chooser.x + (end + CHOOSER_FIELD[1]) // 2, chooser.y + y
 
     def chooser_button(self, chooser, label):
         """Screen position of the chooser's OK or Cancel button, at its lower right."""

@@ -1,8 +1,16 @@
-"""Start: both windows open with their titles and sizes, the list names the fourteen controls,
-no slider is shown, and the figure stands on its green slab."""
+"""Start: both windows open with their titles and sizes, carry the program's class and icon, the
+list names the fourteen controls, no slider is shown, and the figure stands on its green
+slab."""
+
+import os
+import re
+import subprocess
 
 from e2e_harness import (CONTROL_NAMES, SLIDER_AREA, expect, is_body_white, is_slab_green,
                          list_line_box, read_text, run_scenario)
+
+
+DATA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "data")
 
 
 def is_eye_red(r, g, b):
@@ -28,6 +36,33 @@ def check_control_window(session):
     area = picture.crop(SLIDER_AREA)
     colours = {area.pixel(x, y) for x in range(area.width) for y in range(area.height)}
     expect(len(colours) == 1, f"the slider area is not empty: {len(colours)} colours")
+
+
+def check_identity(session):
+    """Both windows carry the class that the desktop entry names, so a task bar ties them to
+    it, and the project's 48x48 icon pixel for pixel."""
+    with open(os.path.join(DATA, "modeler.desktop")) as f:
+        startup_class = re.search(r"^StartupWMClass=(.*)$", f.read(), re.M)
+    expect(startup_class, "the desktop entry names no StartupWMClass")
+    icon = subprocess.run(["/usr/bin/convert", os.path.join(DATA, "modeler-48.png"), "-depth",
+                           "8", "rgb:-"], capture_output=True, check=True).stdout
+    for window in (session.control, session.model):
+        text = session.x("xprop", "-id", str(window.id), "WM_CLASS").decode()
+        classes = re.findall(r'"([^"]*)"', text)
+        expect(classes == ["modeler", startup_class.group(1)],
+               f"{window.name} has the class {text.strip()}")
+        text = session.x("xprop", "-id", str(window.id), "-notype", "32c",
+                         "_NET_WM_ICON").decode()
+        expect("=" in text, f"{window.name} has no icon: {text.strip()}")
+        values = [int(v) for v in text.split("=", 1)[1].split(",")]
+        expect(values[:2] == [48, 48] and len(values) == 2 + 48 * 48,
+               f"{window.name}'s icon is {values[:2]} with {len(values) - 2} pixels")
+        # Each pixel is one ARGB number: opaque, with the picture's red, green and blue.
+        wrong = [i for i, argb in enumerate(values[2:])
+                 if argb != (0xff << 24 | icon[3 * i] << 16 | icon[3 * i + 1] << 8 |
+                             icon[3 * i + 2])]
+        expect(not wrong, f"{window.name}'s icon differs from modeler-48.png in {len(wrong)} "
+               f"pixels, first at {divmod(wrong[0], 48)[::-1] if wrong else None}")
 
 
 def check_figure(session):
@@ -68,6 +103,7 @@ def check_figure(session):
 
 def body(session):
     check_control_window(session)
+    check_identity(session)
     check_figure(session)
     expect(session.exit_by_menu() == 0, f"exit code {session.exit_code}")
 

@@ -28,6 +28,8 @@ if [ -s "$entry" ]; then
   # The entry must start what was installed and name the icon that was installed.
   grep -qx 'Exec=modeler' "$entry" || fail "Exec is not the installed program"
   grep -qx 'Icon=modeler' "$entry" || fail "Icon is not the installed icon's name"
+  # The class the program gives its windows, so a task bar ties them to the entry.
+  grep -qx 'StartupWMClass=Modeler' "$entry" || fail "StartupWMClass is not the windows' class"
 fi
 if [ -s "$png" ]; then
   # PNG signature, then the IHDR chunk: width and height as 32-bit big-endian numbers.

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <ostream>
 #include <string>
 
@@ -367,6 +368,64 @@ TEST(ModelerView, ReleasingOneOfTwoButtonsEndsTheDrag) {
   EXPECT_EQ(view->camera->dolly, -50.0f);
 }
 
+// One wheel step as the toolkit delivers it to the window under the pointer: dy is -1 for
+// a step up, 1 for a step down.
+int Wheel(Fl_Window* window, int dy) {
+  Fl::e_dx = 0;
+  Fl::e_dy = dy;
+  return Send(window, FL_MOUSEWHEEL, 100, 75, 0, 0);
+}
+
+TEST(ModelerView, WheelStepDolliesAsAShortRightDrag) {
+  const struct {
+    int steps;  // up when negative
+    int dragPixels;
+  } cases[] = {{-1, -25}, {1, 25}, {-4, -100}, {3, 75}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.steps << " steps");
+    GlTestWindow window;
+    ModelerView* view = window.view;
+    OrbitCamera expected;
+    DragCamera(&expected, Dolly, 0, c.dragPixels);
+    expected.lastMouse = view->camera->lastMouse;
+    expected.dragMode = Idle;
+
+    SettleRedraws(view);
+    const int dy = c.steps < 0 ? -1 : 1;
+    for (int i = 0; i < std::abs(c.steps); i++) EXPECT_EQ(Wheel(window.window, dy), 1);
+    ExpectSameCamera(*view->camera, expected);
+    EXPECT_TRUE(view->camera->dirty);
+    EXPECT_NE(view->damage(), 0);
+    // Up brings the eye closer: the model's origin comes nearer in the frame.
+    const float distance = -Transform(ModelviewAfterDraw(window), {0, 0, 0}).z;
+    EXPECT_NEAR(distance, 50 + 2 * c.steps, 1e-4);
+  }
+}
+
+TEST(ModelerView, WheelKeepsADragGoingAndReachesTheTargetAsTheDragDoes) {
+  GlTestWindow window;
+  ModelerView* view = window.view;
+  // An orbit in progress goes on from where it was after a wheel step.
+  Send(window.window, FL_PUSH, 10, 20, 1, FL_BUTTON1);
+  Wheel(window.window, -1);
+  Send(window.window, FL_DRAG, 19, 20, 1, FL_BUTTON1);
+  OrbitCamera expected;
+  expected.BeginDrag(Orbit, 10, 20);
+  expected.Drag(19, 20);
+  expected.dolly = -48;
+  ExpectSameCamera(*view->camera, expected);
+  Send(window.window, FL_RELEASE, 19, 20, 1, 0);
+
+  // Twenty-five steps up from 50 units away put the eye on the target, as a 625-pixel drag
+  // does, and the view still draws a finite frame there and past it.
+  for (int i = 0; i < 24; i++) Wheel(window.window, -1);
+  EXPECT_EQ(view->camera->dolly, 0.0f);
+  EXPECT_TRUE(AllFinite(ModelviewAfterDraw(window)));
+  Wheel(window.window, -1);
+  EXPECT_EQ(view->camera->dolly, 2.0f);
+  EXPECT_TRUE(AllFinite(ModelviewAfterDraw(window)));
+}
+
 TEST(ModelerView, OtherEventsAreNotUsedAndMoveNothing) {
   GlTestWindow window;
   ModelerView* view = window.view;
@@ -376,6 +435,7 @@ TEST(ModelerView, OtherEventsAreNotUsedAndMoveNothing) {
   expected.BeginDrag(Orbit, 10, 20);
   SettleRedraws(view);
 
+  // A sideways wheel (dx only) is not used either.
   const int events[] = {FL_ENTER, FL_LEAVE,   FL_MOVE,       FL_KEYBOARD, FL_KEYUP,
                         FL_FOCUS, FL_UNFOCUS, FL_MOUSEWHEEL, FL_SHORTCUT};
   for (int event : events) {
@@ -384,7 +444,8 @@ TEST(ModelerView, OtherEventsAreNotUsedAndMoveNothing) {
     Fl::e_y = 70;
     Fl::e_keysym = event == FL_KEYBOARD || event == FL_KEYUP ? FL_Escape : FL_Button + 1;
     Fl::e_state = FL_BUTTON1;
-    Fl::e_dy = 1;
+    Fl::e_dx = 1;
+    Fl::e_dy = 0;
     EXPECT_EQ(view->handle(event), 0);
     ExpectSameCamera(*view->camera, expected);
     EXPECT_EQ(view->damage(), 0);

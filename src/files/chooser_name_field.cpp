@@ -1,0 +1,124 @@
+#include "files/chooser_name_field.h"
+
+#include <FL/Fl.H>
+#include <FL/Fl_File_Chooser.H>
+#include <FL/Fl_File_Input.H>
+#include <FL/Fl_Window.H>
+#include <FL/filename.H>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+// The chooser's own handler of its Filename field, which the wrap runs.
+Fl_Callback* chooserHandler = nullptr;
+// Whether the opening of the chooser being watched has been seen to.
+bool openingSeen = false;
+
+Fl_File_Input* FindNameField(Fl_Group* group) {
+  for (int i = 0; i < group->children(); i++) {
+    Fl_Widget* child = group->child(i);
+    if (Fl_File_Input* field = dynamic_cast<Fl_File_Input*>(child)) return field;
+    if (Fl_Group* inner = child->as_group()) {
+      if (Fl_File_Input* field = FindNameField(inner)) return field;
+    }
+  }
+  return nullptr;
+}
+
+// The chooser is the user data of its window, as the toolkit's own callbacks find it.
+Fl_File_Chooser* ChooserOf(Fl_Widget* widget) {
+  Fl_Window* window = widget->top_window();
+  return static_cast<Fl_File_Chooser*>(window->user_data());
+}
+
+void MendAroundChooser(Fl_Widget* widget, void* data) {
+  Fl_Input* field = static_cast<Fl_Input*>(widget);
+  const char* folder = ChooserOf(field)->directory();
+  PlaceNameInFolder(field, folder ? folder : "");
+  // The chooser rewrites the text, so keep a copy of what the change made of it.
+  const std::string typed = field->value();
+  const int typedPosition = field->position();
+  chooserHandler(widget, data);
+  MendNameField(field, typed.c_str(), typedPosition);
+}
+
+// Opened for another file type than last time, the chooser means to stay in the folder of
+// the last file, but takes that folder for a file name in its parent. Open it in that
+// folder, with the folder all selected as on the first opening, so that a name typed over
+// it or after it lands there.
+void OpenInLastFolder(Fl_Input* field) {
+  const std::string shown = field->value();
+  if (shown.empty() || shown.back() == '/' || !fl_filename_isdir(shown.c_str())) return;
+  ChooserOf(field)->directory(shown.c_str());
+  field->position(0, field->size());
+}
+
+// Runs before every wait of the chooser's event loop, so the chooser is seen to before the
+// first key reaches it.
+void SeeToShownChooser(void*) {
+  for (Fl_Window* window = Fl::first_window(); window; window = Fl::next_window(window)) {
+    Fl_File_Input* field = FindNameField(window);
+    if (!field) continue;
+    if (!openingSeen) {
+      openingSeen = true;
+      OpenInLastFolder(field);
+    }
+    if (field->callback() == MendAroundChooser) continue;
+    // Only the toolkit's one chooser is wrapped; its handler is kept for it alone.
+    if (chooserHandler && field->callback() != chooserHandler) continue;
+    chooserHandler = field->callback();
+    field->callback(MendAroundChooser);
+  }
+}
+
+bool EndsWith(const std::string& text, const char* end) {
+  const std::size_t length = std::strlen(end);
+  return text.size() >= length && text.compare(text.size() - length, length, end) == 0;
+}
+
+}  // namespace
+
+void WatchForFileChooser() {
+  openingSeen = false;
+  Fl::add_check(SeeToShownChooser);
+}
+
+void StopWatchingForFileChooser() {
+  Fl::remove_check(SeeToShownChooser);
+}
+
+void PlaceNameInFolder(Fl_Input* field, const char* folder) {
+  const char* name = field->value();
+  // Names from the root, the home folder or a variable are the chooser's to expand.
+  if (folder[0] == '\0' || name[0] == '\0' || std::strchr("/~$", name[0])) return;
+  std::string prefix = folder;
+  if (prefix.back() != '/') prefix += '/';
+  const int shift = static_cast<int>(prefix.size());
+  const int position = field->position();
+  const int mark = field->mark();
+  field->value((prefix + name).c_str());
+  field->position(position + shift, mark + shift);
+}
+
+void MendNameField(Fl_Input* field, const char* typed, int typedPosition) {
+  const std::string now = field->value();
+  // A '/' over the folder sends the chooser to the list of file systems, which empties the
+  // field; the user is starting a whole path, so give the text back.
+  if (typed[0] != '\0' && now.empty()) {
+    field->value(typed);
+    field->position(typedPosition);
+    return;
+  }
+  const bool expanded = typed[0] != '\0' && typed[0] != '/' && now[0] == '/';
+  // A completion the chooser offers is selected up to the insertion point: placed right.
+  if (!expanded || field->position() > field->mark()) return;
+  // The chooser expanded the name and left the insertion point at the start: put it after
+  // the same typed character, which is the end when the user types at the end.
+  int position = static_cast<int>(now.size());
+  if (EndsWith(now, typed)) {
+    position = typedPosition + static_cast<int>(now.size() - std::strlen(typed));
+  }
+  field->position(position);
+}

@@ -1,0 +1,99 @@
+// The toolkit's own file chooser, opened as the File commands open it, with its Filename
+// field mended.
+#include "files/chooser_name_field.h"
+
+#include <FL/Fl.H>
+#include <FL/Fl_File_Chooser.H>
+#include <FL/Fl_File_Input.H>
+#include <FL/Fl_Window.H>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "files/user_dialogs.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+Fl_File_Input* FindNameField(Fl_Group* group) {
+  for (int i = 0; i < group->children(); i++) {
+    Fl_Widget* child = group->child(i);
+    if (Fl_File_Input* field = dynamic_cast<Fl_File_Input*>(child)) return field;
+    if (Fl_Group* inner = child->as_group()) {
+      if (Fl_File_Input* field = FindNameField(inner)) return field;
+    }
+  }
+  return nullptr;
+}
+
+Fl_File_Input* ShownNameField() {
+  for (Fl_Window* window = Fl::first_window(); window; window = Fl::next_window(window)) {
+    if (Fl_File_Input* field = FindNameField(window)) return field;
+  }
+  return nullptr;
+}
+
+// The chooser keeps its preferences in the home folder: keep them out of the user's.
+class ToolkitChooser : public testing::Test {
+ protected:
+  void SetUp() override { setenv("HOME", home.path().c_str(), 1); }
+  TempFolder home;
+  TempFolder folder;
+};
+
+TEST_F(ToolkitChooser, TheChooserIsTheUserDataOfItsWindow) {
+  // The mends reach the chooser this way, as the toolkit's own callbacks do.
+  Fl_File_Chooser chooser(folder.path().c_str(), "*.pos", Fl_File_Chooser::CREATE, "Choose");
+  chooser.show();
+  Fl_File_Input* field = ShownNameField();
+  ASSERT_NE(field, nullptr);
+  EXPECT_EQ(field->top_window()->user_data(), &chooser);
+  chooser.hide();
+}
+
+// What the chooser showed once it was open, and the path it is then answered with.
+struct Opening {
+  std::string answer;
+  std::string shown;
+  int position = -1;
+  int mark = -1;
+  std::string folder;
+};
+
+// Runs after the mends' own check, which was added later and so runs first.
+void AnswerOnceShown(void* data) {
+  Fl_File_Input* field = ShownNameField();
+  if (!field) return;
+  Opening* opening = static_cast<Opening*>(data);
+  opening->shown = field->value();
+  opening->position = field->position();
+  opening->mark = field->mark();
+  opening->folder = static_cast<Fl_File_Chooser*>(field->top_window()->user_data())->directory();
+  field->value(opening->answer.c_str());
+  field->top_window()->hide();
+  Fl::remove_check(AnswerOnceShown, data);
+}
+
+std::string Choose(const char* title, const char* pattern, Opening* opening) {
+  Fl::add_check(AnswerOnceShown, opening);
+  const char* path = chooseFile(title, pattern);
+  return path ? path : "(cancelled)";
+}
+
+TEST_F(ToolkitChooser, OpenedForAnotherTypeTheChooserStaysInTheLastFolder) {
+  Opening first;
+  first.answer = folder.Path("pose.pos");
+  EXPECT_EQ(Choose("Save .pos File", "*.pos", &first), first.answer);
+
+  // The toolkit would show the folder's parent, with the folder's name as the file name.
+  Opening second;
+  second.answer = folder.Path("scene.ray");
+  EXPECT_EQ(Choose("Save RAY File", "*.ray", &second), second.answer);
+  EXPECT_EQ(second.folder, folder.path());
+  EXPECT_EQ(second.shown, folder.path() + "/");
+  EXPECT_EQ(second.position, 0);
+  EXPECT_EQ(second.mark, static_cast<int>(second.shown.size()));
+}
+
+}  // namespace
