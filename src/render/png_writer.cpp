@@ -24,6 +24,7 @@ bool WritePngFile(const char* path, int width, int height, const unsigned char* 
   image.width = static_cast<png_uint_32>(width);
   image.height = static_cast<png_uint_32>(height);
   image.format = PNG_FORMAT_RGB;
+  image.flags = PNG_IMAGE_FLAG_FAST;
   // PNG stores the top row first; a negative stride hands the rows over from the end.
   const png_int_32 stride = -3 * width;
   const bool encoded = png_image_write_to_stdio(&image, file.Stream(), 0, rgb, stride, nullptr);

@@ -56,7 +56,12 @@ OutputNames NamesOf(const RenderOptions& options, int frame) {
 // directly by the save and are not tried here: opening a pipe would wait for a reader.
 bool CanWrite(const std::string& path, int* error) {
   struct stat target;
-  const bool regular = stat(path.c_str(), &target) == 0 && S_ISREG(target.st_mode);
+  const bool exists = stat(path.c_str(), &target) == 0;
+  if (exists && S_ISDIR(target.st_mode)) {
+    *error = EISDIR;
+    return false;
+  }
+  const bool regular = exists && S_ISREG(target.st_mode);
   const bool absent = lstat(path.c_str(), &target) != 0 && errno == ENOENT;
   if (!regular && !absent) return true;
   AtomicFile file;
