@@ -64,7 +64,9 @@ OffscreenContext::~OffscreenContext() {
   eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
   if (context_ != EGL_NO_CONTEXT) eglDestroyContext(display_, context_);
   if (surface_ != EGL_NO_SURFACE) eglDestroySurface(display_, surface_);
-  eglTerminate(display_);
+  // The display itself stays initialized until the process ends, as the modeler's GLX
+  // connection does: eglTerminate unloads Mesa's driver, which leaves blocks behind that a
+  // leak check can then no longer trace to any library.
   eglReleaseThread();
 }
 

@@ -10,7 +10,7 @@
 class OffscreenContext {
  public:
   OffscreenContext();
-  // Releases the context and the buffer and ends the EGL connection.
+  // Releases the context and the buffer.
   ~OffscreenContext();
 
   enum class Result { Ready, TooLarge, Unavailable };
