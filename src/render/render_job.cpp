@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -74,14 +75,21 @@ bool CanWrite(const std::string& path, int* error) {
 }
 
 // Checks every file the run will write before anything is drawn, so that a name that
-// cannot be written stops the run with nothing written.
+// cannot be written, or one that two outputs would share, stops the run with nothing
+// written.
 bool CheckOutputs(const RenderOptions& options) {
   const int count = options.frames == 0 ? 1 : options.frames;
+  std::set<std::string> seen;
   for (int frame = 0; frame < count; frame++) {
     const OutputNames names = NamesOf(options, frame);
     for (const std::string* path : {&names.bmp, &names.png, &names.ray}) {
+      if (path->empty()) continue;
+      if (!seen.insert(*path).second) {
+        Tell("the name " + *path + " is given for two outputs");
+        return false;
+      }
       int error = 0;
-      if (!path->empty() && !CanWrite(*path, &error)) {
+      if (!CanWrite(*path, &error)) {
         TellCannotWrite(*path, error);
         return false;
       }

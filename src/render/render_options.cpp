@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <cstring>
 #include <map>
 #include <set>
 
@@ -156,16 +155,9 @@ CommandLine ParseRenderOptions(int argc, const char* const* argv, RenderOptions*
     *problem = "nothing to write: give --bmp, --png or --ray (see --help)";
     return CommandLine::Invalid;
   }
-  for (int a = 0; a < 3; a++) {
-    if (outputs[a]->empty()) continue;
-    if (options->frames > 0 && !CheckFramePattern(*outputs[a], problem)) {
+  for (const std::string* output : outputs) {
+    if (!output->empty() && options->frames > 0 && !CheckFramePattern(*output, problem)) {
       return CommandLine::Invalid;
-    }
-    for (int b = a + 1; b < 3; b++) {
-      if (*outputs[a] == *outputs[b]) {
-        *problem = "the name " + *outputs[a] + " is given for two outputs";
-        return CommandLine::Invalid;
-      }
     }
   }
   return CommandLine::Render;

@@ -57,6 +57,7 @@ const RefusedCase refusedCases[] = {
     {"GivenTwice",        {"--png", "a.png", "--png", "b.png"}, "--png is given twice"},
     {"NoOutput",          {"--size", "640x480"},                "nothing to write: give --bmp, --png or --ray (see --help)"},
     {"SameNameTwice",     {"--png", "a", "--bmp", "a"},         "the name a is given for two outputs"},
+    {"FramesShareAName",  {"--frames", "12", "--png", "f%d", "--bmp", "f%02d"}, "the name f10 is given for two outputs"},
     {"SizeWithoutHeight", {"--size", "800", "--png", "a.png"},  "bad size 800: give it as WIDTHxHEIGHT in pixels, such as 800x600"},
     {"SizeZero",          {"--size", "0x600", "--png", "a.png"},"bad size 0x600: give it as WIDTHxHEIGHT in pixels, such as 800x600"},
     {"SizeNegative",      {"--size=-8x6", "--png", "a.png"},    "bad size -8x6: give it as WIDTHxHEIGHT in pixels, such as 800x600"},
