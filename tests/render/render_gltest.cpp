@@ -1,6 +1,7 @@
 // modeler-render against the modeler itself: for the same pose, view size, draw mode and
 // quality, the command run with no display must write exactly what the modeler's File
 // commands save, picture by picture and scene by scene, also frame by frame of the cycle.
+#include <FL/Fl.H>
 #include <FL/Fl_Menu_Bar.H>
 #include <FL/Fl_Window.H>
 #include <gtest/gtest.h>
@@ -39,6 +40,18 @@ bool ViewHasSize(void* data) {
   return view->w() == size[0] && view->h() == size[1];
 }
 
+// The toolkit has drawn the view since its last change, as a person would see it before
+// doing anything next. What a Flat Shaded or Wireframe picture looks like depends on it:
+// those modes keep the material the last Normal draw left in the view's context.
+bool ViewUpToDate(void*) {
+  Fl::flush();
+  ModelerView* view = TestWindows()->view;
+  return view->valid() && !view->damage();
+}
+
+// A loaded machine may take a while over the first frame of a new GL context.
+const double DrawSeconds = 60;
+
 // RGB rows, bottom row first as in a BMP, of a PNG file; empty when it cannot be read.
 std::vector<unsigned char> DecodePngPixels(const std::string& path, int* width, int* height) {
   png_image image;
@@ -69,7 +82,7 @@ class RenderMatchesModeler : public testing::Test {
   void SetUp() override {
     app = StartTestApplication();
     windows = TestWindows();
-    DrawPending();
+    ASSERT_TRUE(WaitFor(ViewUpToDate, nullptr, DrawSeconds)) << "the view was never drawn";
   }
 
   // Sizes the model window as a person would drag it, and waits for the view to follow.
@@ -77,21 +90,21 @@ class RenderMatchesModeler : public testing::Test {
     int size[2] = {width, height};
     windows->modelWindow->size(width, height);
     ASSERT_TRUE(WaitFor(ViewHasSize, size)) << "the view did not take " << width << "x" << height;
-    DrawPending();
+    ASSERT_TRUE(WaitFor(ViewUpToDate, nullptr, DrawSeconds)) << "no draw at the new size";
   }
 
   // Opens the posed file in the modeler, which then redraws.
   void OpenPose() {
     WriteFile(folder.Path("pose.pos"), PosedFile);
     ASSERT_TRUE(LoadPosition(windows, folder.Path("pose.pos").c_str()));
-    DrawPending();
+    ASSERT_TRUE(WaitFor(ViewUpToDate, nullptr, DrawSeconds)) << "no draw of the pose";
   }
 
   void Pick(const char* item) {
     const Fl_Menu_Item* entry = windows->menuBar->find_item(item);
     ASSERT_NE(entry, nullptr) << item;
     windows->menuBar->picked(entry);
-    DrawPending();
+    ASSERT_TRUE(WaitFor(ViewUpToDate, nullptr, DrawSeconds)) << "no draw after " << item;
   }
 
   ProcessResult Render(const std::vector<std::string>& args) {
@@ -134,10 +147,12 @@ class SamePicture : public RenderMatchesModeler, public testing::WithParamInterf
 
 TEST_P(SamePicture, AsSaveBitmapFileSavesIt) {
   const PictureCase& test = GetParam();
-  SizeView(test.width, test.height);
-  if (test.posed) OpenPose();
-  Pick(test.modeItem);
-  Pick(test.qualityItem);
+  ASSERT_NO_FATAL_FAILURE(SizeView(test.width, test.height));
+  if (test.posed) {
+    ASSERT_NO_FATAL_FAILURE(OpenPose());
+  }
+  ASSERT_NO_FATAL_FAILURE(Pick(test.modeItem));
+  ASSERT_NO_FATAL_FAILURE(Pick(test.qualityItem));
   const std::string saved = modeler.Path("view.bmp");
   ASSERT_TRUE(ExportBitmap(windows, saved.c_str()));
 
@@ -175,7 +190,7 @@ INSTANTIATE_TEST_SUITE_P(Views, SamePicture, testing::ValuesIn(pictureCases),
 // --- The scene file ---
 
 TEST_F(RenderMatchesModeler, SceneIsSaveRaytracerFilesByteForByte) {
-  OpenPose();
+  ASSERT_NO_FATAL_FAILURE(OpenPose());
   const std::string saved = modeler.Path("scene.ray");
   ASSERT_TRUE(ExportRayScene(windows, saved.c_str()));
 
@@ -203,8 +218,8 @@ std::vector<double> ConeHeights(const std::string& scene) {
 
 TEST_F(RenderMatchesModeler, FramesAreTheCycleAsTheModelerSavesIt) {
   const int frames = 5;
-  SizeView(320, 240);
-  OpenPose();
+  ASSERT_NO_FATAL_FAILURE(SizeView(320, 240));
+  ASSERT_NO_FATAL_FAILURE(OpenPose());
 
   const ProcessResult result =
       Render({"--pose", "pose.pos", "--size", "320x240", "--frames", std::to_string(frames),
