@@ -18,21 +18,14 @@ EGLint Attribute(EGLDisplay display, EGLConfig config, EGLint name) {
 // alpha bits llvmpipe rounds some colours one step away from the model window's. Of those,
 // the deepest depth buffer, as Mesa gives the model window.
 bool ChooseConfig(EGLDisplay display, EGLConfig* chosen) {
-  const EGLint wanted[] = {EGL_SURFACE_TYPE,
-                           EGL_PBUFFER_BIT,
-                           EGL_RENDERABLE_TYPE,
-                           EGL_OPENGL_BIT,
-                           EGL_RED_SIZE,
-                           8,
-                           EGL_GREEN_SIZE,
-                           8,
-                           EGL_BLUE_SIZE,
-                           8,
-                           EGL_ALPHA_SIZE,
-                           8,
-                           EGL_DEPTH_SIZE,
-                           24,
+  // clang-format off
+  const EGLint wanted[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT,
+                           EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
+                           EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8,
+                           EGL_ALPHA_SIZE, 8,
+                           EGL_DEPTH_SIZE, 24,
                            EGL_NONE};
+  // clang-format on
   EGLint count = 0;
   if (!eglChooseConfig(display, wanted, nullptr, 0, &count) || count <= 0) return false;
   std::vector<EGLConfig> configs(static_cast<std::size_t>(count));

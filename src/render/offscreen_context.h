@@ -1,6 +1,7 @@
 // An OpenGL context that draws into memory, from the system's Mesa through EGL's
 // surfaceless platform: no X server, no DISPLAY. Its pbuffer is a window-system buffer
-// like the model window's, so the same draw gives the same pixels in both.
+// like the model window's, so the same draw gives the same pixels in both; a framebuffer
+// object would not (Mesa rasterises some of its edges one pixel over).
 #pragma once
 
 #include <EGL/egl.h>
