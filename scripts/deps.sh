@@ -12,6 +12,10 @@ modeler_packages=(
   "libgl1-mesa-dev:/usr/include/GL/gl.h"
   "libglu1-mesa-dev:/usr/include/GL/glu.h"
   "libgl1-mesa-dri:/usr/share/doc/libgl1-mesa-dri"
+  # modeler-render: off-screen OpenGL through Mesa's EGL, and PNG pictures.
+  "libegl-dev:/usr/include/EGL/egl.h"
+  "libegl-mesa0:/usr/share/glvnd/egl_vendor.d/50_mesa.json"
+  "libpng-dev:/usr/include/png.h"
   "libgtest-dev:/usr/include/gtest/gtest.h"
   "libgmock-dev:/usr/include/gmock/gmock.h"
   "libbenchmark-dev:/usr/include/benchmark/benchmark.h"

@@ -20,6 +20,19 @@ ModelerApplication* instance = nullptr;
 
 const double TickSeconds = 0.025;
 
+// The slider of one control, made in the toolkit group that is current, hidden.
+Fl_Value_Slider* MakeControlSlider(const ControlSpec& spec, int width) {
+  Fl_Value_Slider* slider = new ControlSlider(0, 0, width, 20);
+  slider->type(FL_HOR_SLIDER);
+  slider->minimum(spec.minimum);
+  slider->maximum(spec.maximum);
+  slider->step(static_cast<double>(spec.step));
+  slider->value(spec.value);
+  slider->hide();
+  slider->callback(ModelerApplication::OnSliderChanged);
+  return slider;
+}
+
 }  // namespace
 
 ModelerApplication* ModelerApplication::Get() {
@@ -58,15 +71,7 @@ void ModelerApplication::Initialize(ViewFactory factory, const ControlSpec* spec
     label->box(FL_FLAT_BOX);
     labels[i] = label;
 
-    Fl_Value_Slider* slider = new ControlSlider(0, 0, width, 20);
-    slider->type(FL_HOR_SLIDER);
-    slider->minimum(specs[i].minimum);
-    slider->maximum(specs[i].maximum);
-    slider->step(static_cast<double>(specs[i].step));
-    slider->value(specs[i].value);
-    slider->hide();
-    sliders[i] = slider;
-    slider->callback(OnSliderChanged);
+    sliders[i] = MakeControlSlider(specs[i], width);
   }
   windows->sliderPack->end();
 
@@ -80,6 +85,13 @@ void ModelerApplication::Initialize(ViewFactory factory, const ControlSpec* spec
   windows->view = factory(0, 0, windows->modelWindow->w(), windows->modelWindow->h(), nullptr);
   windows->modelWindow->resizable(windows->view);
   windows->modelWindow->end();
+}
+
+void ModelerApplication::InitializeControls(const ControlSpec* specs, int count) {
+  animating = false;
+  controlCount = count;
+  sliders = new Fl_Value_Slider*[count];
+  for (int i = 0; i < controlCount; i++) sliders[i] = MakeControlSlider(specs[i], 225);
 }
 
 int ModelerApplication::Run() {
@@ -125,7 +137,6 @@ void ModelerApplication::OnSliderChanged(Fl_Widget*, void*) {
 
 void ModelerApplication::AnimationTick(void*) {
   ModelerApplication* app = Get();
-  if (app->animating)
-    app->windows->view->redraw();
+  if (app->animating) app->windows->view->redraw();
   Fl::add_timeout(TickSeconds, AnimationTick);
 }

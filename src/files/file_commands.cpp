@@ -2,7 +2,6 @@
 
 #include <FL/Fl_Shared_Image.H>
 #include <FL/Fl_Window.H>
-#include <FL/gl.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -18,6 +17,7 @@
 #include "files/position_file.h"
 #include "files/user_dialogs.h"
 #include "view/modeler_view.h"
+#include "view/view_picture.h"
 
 namespace {
 
@@ -76,14 +76,10 @@ bool ExportBitmap(ModelerWindows* windows, const char* path) {
   const int height = view->h();
   windows->modelWindow->show();
   view->make_current();
-  view->draw();
 
-  // Read the back buffer that draw just filled; the screen itself is left alone.
+  // The screen itself is left alone: the picture comes from the back buffer.
   std::vector<unsigned char> pixels(static_cast<std::size_t>(width) * height * 3);
-  glReadBuffer(GL_BACK);
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glPixelStorei(GL_PACK_ROW_LENGTH, width);
-  glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+  DrawViewPicture(view, width, height, pixels.data());
 
   if (!WriteBmpFile(path, width, height, pixels.data())) {
     ReportSaveFailure(errno);
@@ -93,6 +89,10 @@ bool ExportBitmap(ModelerWindows* windows, const char* path) {
 }
 
 bool LoadPosition(ModelerWindows* windows, const char* path) {
+  return LoadViewPosition(windows->view, path);
+}
+
+bool LoadViewPosition(ModelerView* view, const char* path) {
   FILE* in = std::fopen(path, "r");
   if (!in) {
     ReportUnreadable(path);
@@ -106,8 +106,8 @@ bool LoadPosition(ModelerWindows* windows, const char* path) {
     ReportUnreadable(path);
     return false;
   }
-  ApplyPositionRecord(record, windows->view->camera);
-  windows->view->redraw();
+  ApplyPositionRecord(record, view->camera);
+  view->redraw();
   return true;
 }
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs a built tree into a fresh prefix, as `cmake --install` would for a user, and
-# checks that the program, its desktop entry and its icons land where desktops look.
+# checks that the program, its off-screen companion, its desktop entry and its icons land
+# where desktops look.
 # Usage: check_install.sh BUILD_DIR
 set -euo pipefail
 build=$1
@@ -16,6 +17,7 @@ fail() {
 }
 
 [ -x "$prefix/bin/modeler" ] || fail "bin/modeler is missing or not executable"
+[ -x "$prefix/bin/modeler-render" ] || fail "bin/modeler-render is missing or not executable"
 entry=$prefix/share/applications/modeler.desktop
 png=$prefix/share/icons/hicolor/48x48/apps/modeler.png
 svg=$prefix/share/icons/hicolor/scalable/apps/modeler.svg

@@ -1,0 +1,165 @@
+// modeler-render as a person runs it, timed from outside, with no display: frames per
+// second over a run of frames, to PNG pictures and to scene files alone, at 800x600 Medium
+// Normal and 1920x1080 High Normal; and the whole process of one picture, start-up
+// included. Each figure is the median of several runs of the real command.
+//   MODELER_BENCH_RUNS    runs per figure (default 5; single pictures 4 times as many)
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "support/bench_application.h"
+
+extern char** environ;
+
+namespace {
+
+std::string folder;
+
+int Runs() {
+  const char* text = std::getenv("MODELER_BENCH_RUNS");
+  return text && std::atoi(text) > 0 ? std::atoi(text) : 5;
+}
+
+// Runs modeler-render in the scratch folder with no DISPLAY, its messages discarded;
+// the wall-clock seconds it took, or a negative number when it failed.
+double RunOnce(const std::vector<std::string>& args) {
+  std::vector<char*> argv = {const_cast<char*>(MODELER_RENDER)};
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  std::vector<char*> env;
+  for (char** entry = environ; *entry; entry++) {
+    if (std::strncmp(*entry, "DISPLAY=", 8) != 0) env.push_back(*entry);
+  }
+  env.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+  const double start = Now();
+  pid_t child = 0;
+  const int failed =
+      posix_spawn(&child, MODELER_RENDER, &actions, nullptr, argv.data(), env.data());
+  posix_spawn_file_actions_destroy(&actions);
+  int status = 0;
+  if (failed || waitpid(child, &status, 0) != child) return -1;
+  const double seconds = Now() - start;
+  // Each run writes its files anew, as into an empty folder.
+  const std::string clean = "rm -f '" + folder + "'/*";
+  if (std::system(clean.c_str()) != 0) return -1;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
+}
+
+struct View {
+  const char* size;
+  const char* quality;
+};
+
+const View views[] = {{"800x600", "medium"}, {"1920x1080", "high"}};
+
+void MeasureFrames(benchmark::State& state, View view, const char* output, int frames) {
+  const std::string pattern = std::string("frame-%03d.") + output;
+  const std::vector<std::string> args = {"--size",
+                                         view.size,
+                                         "--quality",
+                                         view.quality,
+                                         "--frames",
+                                         std::to_string(frames),
+                                         std::string("--") + output,
+                                         pattern};
+  std::vector<double> times;
+  for (auto _ : state) {
+    const double seconds = RunOnce(args);
+    if (seconds < 0) {
+      state.SkipWithError("modeler-render failed");
+      return;
+    }
+    times.push_back(seconds);
+    state.SetIterationTime(seconds);
+  }
+  const double median = Median(times);
+  state.counters["fps"] = frames / median;
+  AddRow({view.size, view.quality, "Normal", output, Format("%d", frames), Format("%.2f", median),
+          Format("%.1f", frames / median), Format("%.1f", 1000 * median / frames)});
+}
+
+std::vector<std::string> singleRows[2];
+
+void MeasureSingle(benchmark::State& state, View view, int index) {
+  const std::vector<std::string> args = {"--size",     view.size, "--quality",
+                                         view.quality, "--png",   "picture.png"};
+  RunOnce(args);  // brings the program and its libraries into the page cache
+  std::vector<double> times;
+  for (auto _ : state) {
+    const double seconds = RunOnce(args);
+    if (seconds < 0) {
+      state.SkipWithError("modeler-render failed");
+      return;
+    }
+    times.push_back(seconds);
+    state.SetIterationTime(seconds);
+  }
+  const double median = Median(times);
+  state.counters["median_ms"] = 1000 * median;
+  singleRows[index] = {Format("%s %s Normal, --png", view.size, view.quality),
+                       Format("%zu", times.size()), Format("%.0f", 1000 * median),
+                       Format("%.0f", 1000 * *std::min_element(times.begin(), times.end())),
+                       Format("%.0f", 1000 * *std::max_element(times.begin(), times.end()))};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  char name[] = "/tmp/modeler-render-bench-XXXXXX";
+  if (!mkdtemp(name)) {
+    std::perror("mkdtemp");
+    return 1;
+  }
+  folder = name;
+  const int runs = Runs();
+  const int frames = 100;
+
+  for (const View& view : views) {
+    for (const char* output : {"png", "ray"}) {
+      benchmark::RegisterBenchmark(
+          Format("Frames/%s/%s/%s", view.size, view.quality, output).c_str(), MeasureFrames, view,
+          output, frames)
+          ->Iterations(runs)
+          ->UseManualTime()
+          ->Unit(benchmark::kMillisecond);
+    }
+  }
+  for (int i = 0; i < 2; i++) {
+    benchmark::RegisterBenchmark(
+        Format("SinglePicture/%s/%s", views[i].size, views[i].quality).c_str(), MeasureSingle,
+        views[i], i)
+        ->Iterations(4 * runs)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+  }
+
+  AddTable(Format("modeler-render --frames %d, median of %d runs (whole process, no display)",
+                  frames, runs),
+           {"size", "quality", "mode", "output", "frames", "seconds", "fps", "ms per frame"});
+  benchmark::RunSpecifiedBenchmarks();
+  AddTable(Format("One picture, whole process with start-up, median of %d runs", 4 * runs),
+           {"command", "runs", "median ms", "min ms", "max ms"});
+  for (const std::vector<std::string>& row : singleRows) {
+    if (!row.empty()) AddRow(row);
+  }
+  benchmark::Shutdown();
+  PrintTables();
+  rmdir(folder.c_str());
+  return 0;
+}

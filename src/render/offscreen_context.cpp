@@ -1,0 +1,113 @@
+#include "render/offscreen_context.h"
+
+#include <EGL/eglext.h>
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+EGLint Attribute(EGLDisplay display, EGLConfig config, EGLint name) {
+  EGLint value = 0;
+  eglGetConfigAttrib(display, config, name, &value);
+  return value;
+}
+
+// Eight bits for each of red, green, blue and alpha, and no multisampling. Without the
+// alpha bits llvmpipe rounds some colours one step away from the model window's. Of those,
+// the deepest depth buffer, as Mesa gives the model window.
+bool ChooseConfig(EGLDisplay display, EGLConfig* chosen) {
+  // clang-format off
+  const EGLint wanted[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT,
+                           EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
+                           EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8,
+                           EGL_ALPHA_SIZE, 8,
+                           EGL_DEPTH_SIZE, 24,
+                           EGL_NONE};
+  // clang-format on
+  EGLint count = 0;
+  if (!eglChooseConfig(display, wanted, nullptr, 0, &count) || count <= 0) return false;
+  std::vector<EGLConfig> configs(static_cast<std::size_t>(count));
+  eglChooseConfig(display, wanted, configs.data(), count, &count);
+  configs.resize(static_cast<std::size_t>(std::max(count, 0)));
+  EGLint bestDepth = -1;
+  for (EGLConfig config : configs) {
+    const bool exact = Attribute(display, config, EGL_RED_SIZE) == 8 &&
+                       Attribute(display, config, EGL_GREEN_SIZE) == 8 &&
+                       Attribute(display, config, EGL_BLUE_SIZE) == 8 &&
+                       Attribute(display, config, EGL_ALPHA_SIZE) == 8 &&
+                       Attribute(display, config, EGL_SAMPLES) == 0;
+    const EGLint depth = Attribute(display, config, EGL_DEPTH_SIZE);
+    if (exact && depth > bestDepth) {
+      bestDepth = depth;
+      *chosen = config;
+    }
+  }
+  return bestDepth >= 0;
+}
+
+}  // namespace
+
+OffscreenContext::OffscreenContext()
+    : display_(EGL_NO_DISPLAY), surface_(EGL_NO_SURFACE), context_(EGL_NO_CONTEXT) {}
+
+OffscreenContext::~OffscreenContext() {
+  if (display_ == EGL_NO_DISPLAY) return;
+  eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+  if (context_ != EGL_NO_CONTEXT) eglDestroyContext(display_, context_);
+  if (surface_ != EGL_NO_SURFACE) eglDestroySurface(display_, surface_);
+  // The display itself stays initialized until the process ends, as the modeler's GLX
+  // connection does: eglTerminate unloads Mesa's driver, which leaves blocks behind that a
+  // leak check can then no longer trace to any library.
+  eglReleaseThread();
+}
+
+OffscreenContext::Result OffscreenContext::Open(int width, int height, std::string* problem) {
+  const std::string unavailable = "no off-screen OpenGL: ";
+  display_ = eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+  if (display_ == EGL_NO_DISPLAY || !eglInitialize(display_, nullptr, nullptr)) {
+    display_ = EGL_NO_DISPLAY;
+    *problem = unavailable + "Mesa's EGL with its surfaceless platform is not installed";
+    return Result::Unavailable;
+  }
+  EGLConfig config = nullptr;
+  if (!eglBindAPI(EGL_OPENGL_API) || !ChooseConfig(display_, &config)) {
+    *problem = unavailable + "EGL offers no 8-bit RGBA buffer with depth for desktop OpenGL";
+    return Result::Unavailable;
+  }
+
+  const EGLint maxWidth = Attribute(display_, config, EGL_MAX_PBUFFER_WIDTH);
+  const EGLint maxHeight = Attribute(display_, config, EGL_MAX_PBUFFER_HEIGHT);
+  const EGLint maxPixels = Attribute(display_, config, EGL_MAX_PBUFFER_PIXELS);
+  const std::string tooLarge = "size " + std::to_string(width) + "x" + std::to_string(height) +
+                               " is larger than this OpenGL draws off-screen (at most " +
+                               std::to_string(maxWidth) + "x" + std::to_string(maxHeight) + ")";
+  if (width > maxWidth || height > maxHeight ||
+      (maxPixels > 0 && static_cast<long long>(width) * height > maxPixels)) {
+    *problem = tooLarge;
+    return Result::TooLarge;
+  }
+
+  const EGLint size[] = {EGL_WIDTH, width, EGL_HEIGHT, height, EGL_NONE};
+  surface_ = eglCreatePbufferSurface(display_, config, size);
+  if (surface_ == EGL_NO_SURFACE) {
+    *problem = "cannot make an off-screen buffer of " + std::to_string(width) + "x" +
+               std::to_string(height) + " pixels (EGL error " + std::to_string(eglGetError()) + ")";
+    return Result::Unavailable;
+  }
+  context_ = eglCreateContext(display_, config, EGL_NO_CONTEXT, nullptr);
+  if (context_ == EGL_NO_CONTEXT || !eglMakeCurrent(display_, surface_, surface_, context_)) {
+    *problem = unavailable + "EGL made no desktop OpenGL context";
+    return Result::Unavailable;
+  }
+
+  // The viewport is the last limit: it must cover the whole buffer.
+  GLint viewport[2] = {0, 0};
+  glGetIntegerv(GL_MAX_VIEWPORT_DIMS, viewport);
+  if (width > viewport[0] || height > viewport[1]) {
+    *problem = tooLarge;
+    return Result::TooLarge;
+  }
+  return Result::Ready;
+}

@@ -1,0 +1,45 @@
+#include "render/png_writer.h"
+
+#include <png.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "files/atomic_file.h"
+
+bool WritePngFile(const char* path, int width, int height, const unsigned char* rgb) {
+  if (width <= 0 || height <= 0) {
+    errno = EINVAL;
+    return false;
+  }
+  AtomicFile file;
+  if (!file.Open(path)) {
+    errno = file.error();
+    return false;
+  }
+  // libpng's simplified interface keeps its error handling (setjmp) to itself.
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  image.width = static_cast<png_uint_32>(width);
+  image.height = static_cast<png_uint_32>(height);
+  image.format = PNG_FORMAT_RGB;
+  image.flags = PNG_IMAGE_FLAG_FAST;
+  // PNG stores the top row first; a negative stride hands the rows over from the end.
+  const png_int_32 stride = -3 * width;
+  const bool encoded = png_image_write_to_stdio(&image, file.Stream(), 0, rgb, stride, nullptr);
+  png_image_free(&image);
+  if (!encoded) {
+    // A failed write is recorded by the file itself; anything else is libpng's to refuse.
+    if (!std::ferror(file.Stream())) {
+      file.Abandon();
+      errno = EINVAL;
+      return false;
+    }
+  }
+  if (!file.Commit()) {
+    errno = file.error();
+    return false;
+  }
+  return true;
+}

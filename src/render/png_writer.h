@@ -1,0 +1,8 @@
+// Writes a picture as an 8-bit RGB PNG file, through libpng.
+#pragma once
+
+// rgb is laid out as WriteBmpFile takes it: height rows of width * 3 bytes (red, green,
+// blue), bottom row first, no gaps. The file is written through the same atomic save as
+// every other file: false, with errno telling why, when it cannot be written completely,
+// and any previous file at path is then left as it was.
+bool WritePngFile(const char* path, int width, int height, const unsigned char* rgb);

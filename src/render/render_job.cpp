@@ -1,0 +1,213 @@
+#include "render/render_job.h"
+
+#include <FL/Fl_Group.H>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/control_spec.h"
+#include "app/figure_control.h"
+#include "app/modeler_application.h"
+#include "draw/draw_settings.h"
+#include "draw/ray_scene.h"
+#include "figure/figure_view.h"
+#include "files/atomic_file.h"
+#include "files/bmp_writer.h"
+#include "files/file_commands.h"
+#include "render/frame_name.h"
+#include "render/offscreen_context.h"
+#include "render/png_writer.h"
+#include "view/view_picture.h"
+
+namespace {
+
+void Tell(const std::string& problem) {
+  std::fprintf(stderr, "modeler-render: %s\n", problem.c_str());
+  std::fflush(stderr);
+}
+
+void TellCannotWrite(const std::string& path, int error) {
+  Tell("cannot write " + path + ": " + std::strerror(error));
+}
+
+// The names of one picture's or one frame's files; empty for files not asked for.
+struct OutputNames {
+  std::string bmp;
+  std::string png;
+  std::string ray;
+};
+
+OutputNames NamesOf(const RenderOptions& options, int frame) {
+  if (options.frames == 0) return {options.bmpPath, options.pngPath, options.rayPath};
+  auto name = [frame](const std::string& pattern) {
+    return pattern.empty() ? pattern : FrameName(pattern, frame);
+  };
+  return {name(options.bmpPath), name(options.pngPath), name(options.rayPath)};
+}
+
+// Whether a save to path could start, found by making and removing the temporary file the
+// save will use; the target is not touched. Devices, pipes and the like are written
+// directly by the save and are not tried here: opening a pipe would wait for a reader.
+bool CanWrite(const std::string& path, int* error) {
+  struct stat target;
+  const bool exists = stat(path.c_str(), &target) == 0;
+  if (exists && S_ISDIR(target.st_mode)) {
+    *error = EISDIR;
+    return false;
+  }
+  const bool regular = exists && S_ISREG(target.st_mode);
+  const bool absent = lstat(path.c_str(), &target) != 0 && errno == ENOENT;
+  if (!regular && !absent) return true;
+  AtomicFile file;
+  if (!file.Open(path.c_str())) {
+    *error = file.error();
+    return false;
+  }
+  file.Abandon();
+  return true;
+}
+
+// Checks every file the run will write before anything is drawn, so that a name that
+// cannot be written, or one that two outputs would share, stops the run with nothing
+// written.
+bool CheckOutputs(const RenderOptions& options) {
+  const int count = options.frames == 0 ? 1 : options.frames;
+  std::set<std::string> seen;
+  for (int frame = 0; frame < count; frame++) {
+    const OutputNames names = NamesOf(options, frame);
+    for (const std::string* path : {&names.bmp, &names.png, &names.ray}) {
+      if (path->empty()) continue;
+      if (!seen.insert(*path).second) {
+        Tell("the name " + *path + " is given for two outputs");
+        return false;
+      }
+      int error = 0;
+      if (!CanWrite(*path, &error)) {
+        TellCannotWrite(*path, error);
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+// Writes one state's files, each as the modeler's File command would: the picture from
+// one draw, the scene from a draw of its own.
+bool WriteOutputs(ModelerView* view, const OutputNames& names) {
+  const int width = view->w();
+  const int height = view->h();
+  if (!names.bmp.empty() || !names.png.empty()) {
+    std::vector<unsigned char> pixels(static_cast<std::size_t>(width) * height * 3);
+    DrawViewPicture(view, width, height, pixels.data());
+    if (!names.bmp.empty() && !WriteBmpFile(names.bmp.c_str(), width, height, pixels.data())) {
+      TellCannotWrite(names.bmp, errno);
+      return false;
+    }
+    if (!names.png.empty() && !WritePngFile(names.png.c_str(), width, height, pixels.data())) {
+      TellCannotWrite(names.png, errno);
+      return false;
+    }
+  }
+  if (!names.ray.empty()) {
+    if (!BeginRayScene(names.ray.c_str())) {
+      TellCannotWrite(names.ray, errno);
+      return false;
+    }
+    view->draw();
+    if (!EndRayScene()) {
+      TellCannotWrite(names.ray, errno);
+      return false;
+    }
+  }
+  return true;
+}
+
+void ShowProgress(int frame, int frames, const OutputNames& names) {
+  std::string line = "frame " + std::to_string(frame + 1) + " of " + std::to_string(frames) + ":";
+  for (const std::string* path : {&names.bmp, &names.png, &names.ray}) {
+    if (!path->empty()) line += " " + *path;
+  }
+  std::fprintf(stderr, "%s\n", line.c_str());
+  std::fflush(stderr);
+}
+
+// The model as the modeler builds it at start, without its windows: the fourteen controls
+// and the figure's view, at the size of the picture.
+class Model {
+ public:
+  Model(int width, int height) {
+    FillFigureControls(table_);
+    // The sliders join this group, which frees them.
+    sliders_.reset(new Fl_Group(0, 0, 0, 0));
+    ModelerApplication::Get()->InitializeControls(table_, FigureControlCount);
+    sliders_->end();
+    view_.reset(MakeFigureView(0, 0, width, height, nullptr));
+  }
+  ~Model() {
+    view_.reset();
+    delete ModelerApplication::Get();
+    sliders_.reset();
+  }
+  ModelerView* view() const { return view_.get(); }
+
+ private:
+  ControlSpec table_[FigureControlCount];
+  std::unique_ptr<Fl_Group> sliders_;
+  std::unique_ptr<ModelerView> view_;
+};
+
+}  // namespace
+
+int RunRender(const RenderOptions& options) {
+  OffscreenContext context;
+  std::string problem;
+  switch (context.Open(options.width, options.height, &problem)) {
+    case OffscreenContext::Result::Ready:
+      break;
+    case OffscreenContext::Result::TooLarge:
+      Tell(problem);
+      return RenderImpossible;
+    case OffscreenContext::Result::Unavailable:
+      Tell(problem);
+      return RenderFailed;
+  }
+
+  SelectQuality(options.quality);
+  Model model(options.width, options.height);
+  ModelerView* view = model.view();
+  // The view is never shown, so the toolkit never marks it valid: every draw sets the
+  // fixed GL state again, which changes nothing after the first.
+  //
+  // The modeler's window draws its first frame in Normal, before anything can be picked,
+  // and Flat Shaded and Wireframe light the figure with the GL material that Normal drawing
+  // left behind. So that frame is drawn here too.
+  if (options.mode != Normal) view->draw();
+  SelectDrawMode(options.mode);
+  if (!options.posePath.empty() && !LoadViewPosition(view, options.posePath.c_str())) {
+    return RenderImpossible;  // the loader has said why
+  }
+  if (!CheckOutputs(options)) return RenderImpossible;
+
+  if (options.frames == 0)
+    return WriteOutputs(view, NamesOf(options, 0)) ? RenderDone : RenderFailed;
+
+  // After a load the modeler redraws the view, and that draw runs the animation cycle when
+  // the pose's Animation value is new; the frames follow on from it as from the window.
+  if (!options.posePath.empty()) view->draw();
+  const bool terminal = isatty(STDERR_FILENO);
+  for (int frame = 0; frame < options.frames; frame++) {
+    ModelerApplication::Get()->SetValue(Animation,
+                                        static_cast<double>(frame) / (options.frames - 1));
+    const OutputNames names = NamesOf(options, frame);
+    if (!WriteOutputs(view, names)) return RenderFailed;
+    if (terminal) ShowProgress(frame, options.frames, names);
+  }
+  return RenderDone;
+}
