@@ -21,9 +21,11 @@
 
 namespace {
 
-// Errors that mean the file could be created but not filled.
+// Errors that mean the file could be created but not filled; a pipe's reader may also
+// have gone (EPIPE) or stopped taking what is written (ETIMEDOUT).
 bool IsWriteError(int error) {
-  return error == ENOSPC || error == EFBIG || error == EIO || error == EDQUOT;
+  return error == ENOSPC || error == EFBIG || error == EIO || error == EDQUOT ||
+         error == EPIPE || error == ETIMEDOUT;
 }
 
 // The file was created but could not be filled. The reason is named only when it is one a
@@ -93,16 +95,10 @@ bool ExportBitmap(ModelerWindows* windows, const char* path) {
 }
 
 bool LoadPosition(ModelerWindows* windows, const char* path) {
-  FILE* in = std::fopen(path, "r");
-  if (!in) {
-    ReportUnreadable(path);
-    return false;
-  }
   PositionRecord record;
-  const bool readable = ReadPositionStream(in, ModelerApplication::Get()->ControlCount(), &record);
-  std::fclose(in);
-  // A file without its seven camera numbers is not a position file: change nothing.
-  if (!readable) {
+  // A file without its seven camera numbers, or no file at all, is not a position file:
+  // change nothing.
+  if (!ReadPositionFile(path, ModelerApplication::Get()->ControlCount(), &record)) {
     ReportUnreadable(path);
     return false;
   }
