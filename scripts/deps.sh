@@ -12,6 +12,7 @@ modeler_packages=(
   "libgl1-mesa-dev:/usr/include/GL/gl.h"
   "libglu1-mesa-dev:/usr/include/GL/glu.h"
   "libgl1-mesa-dri:/usr/share/doc/libgl1-mesa-dri"
+  "zlib1g-dev:/usr/include/zlib.h"
   "libgtest-dev:/usr/include/gtest/gtest.h"
   "libgmock-dev:/usr/include/gmock/gmock.h"
   "libbenchmark-dev:/usr/include/benchmark/benchmark.h"
