@@ -271,7 +271,7 @@ PictureCheck CheckJpeg(Bytes data, std::size_t size) {
   int scans = 0;
   std::size_t at = 2;
   for (;;) {
-    if (at >= size || data[at] != 0xff) return PictureCheck::Blank;
+    if (at >= size || at > previewMaxJpegBytes || data[at] != 0xff) return PictureCheck::Blank;
     while (at < size && data[at] == 0xff) at++;  // fill bytes
     if (at >= size) return PictureCheck::Blank;
     const int marker = data[at++];

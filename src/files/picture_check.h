@@ -11,8 +11,10 @@ constexpr long long previewMaxPixels = 4ll << 20;
 constexpr long long previewMaxSide = 16384;
 // How much of a file the preview looks at; a picture must be whole within it.
 constexpr std::size_t previewMaxBytes = 20u << 20;
-// A JPEG decoder goes over the whole picture for every scan; encoders write about ten.
+// A JPEG decoder goes over the whole picture for every scan; encoders write about ten. And
+// it takes time for every byte of coded data: tens of milliseconds a megabyte, progressive.
 constexpr int previewMaxScans = 64;
+constexpr std::size_t previewMaxJpegBytes = 4u << 20;
 
 enum class PictureCheck {
   NotAPicture,  // no format the toolkit reads pictures of: left to others (the chooser shows text)

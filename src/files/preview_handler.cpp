@@ -90,7 +90,10 @@ Fl_Image* Decode(int copy, std::size_t size) {
   return image;
 }
 
-// Asked by the toolkit, with the first bytes of the file it read, before its own readers.
+// Asked by the toolkit before its own readers, with the start of the file it read: always 64
+// bytes, past the end of a shorter file whatever its buffer held. So they only decide which
+// files to claim, as the toolkit's readers would claim them; what to decode is decided on
+// the file's bytes as read here.
 Fl_Image* PreviewPicture(const char* name, uchar* header, int headerLength) {
   if (CheckPicture(header, static_cast<std::size_t>(headerLength)) == PictureCheck::NotAPicture) {
     return nullptr;
