@@ -135,7 +135,9 @@ ssize_t AtomicFile::WriteToFile(void* self, const char* data, size_t size) {
       continue;
     }
     file->Fail(written == 0 ? EIO : 0);
-    return -1;
+    // What was written, short of size: the stream marks the error. A negative count, which
+    // the stream's arithmetic does not expect, can make it copy past the caller's data.
+    return static_cast<ssize_t>(done);
   }
   return static_cast<ssize_t>(size);
 }
@@ -189,8 +191,9 @@ bool AtomicFile::Open(const char* path) {
     Abandon();
     return false;
   }
-  // Fewer, larger writes.
-  std::setvbuf(stream_, nullptr, _IOFBF, 1 << 16);
+  // Fewer, larger writes: each one holds the signals back, a few system calls more.
+  if (!buffer_) buffer_.reset(new char[bufferSize]);
+  std::setvbuf(stream_, buffer_.get(), _IOFBF, bufferSize);
   return true;
 }
 

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 // A regular file, new or existing, is written to a temporary file beside it, which only its
@@ -60,11 +61,14 @@ class AtomicFile {
   // ETIMEDOUT, when one of the limits above has passed.
   bool WaitForRoom();
 
+  static constexpr std::size_t bufferSize = 1 << 16;
+
   FILE* stream_;
-  int fd_;                // the temporary file, or the target when written directly
-  std::string path_;      // the target, symbolic links resolved
-  std::string tempPath_;  // empty when written directly
-  mode_t mode_;           // what the temporary file becomes on commit
+  std::unique_ptr<char[]> buffer_;  // the stream's, kept past its closing
+  int fd_;                          // the temporary file, or the target when written directly
+  std::string path_;                // the target, symbolic links resolved
+  std::string tempPath_;            // empty when written directly
+  mode_t mode_;                     // what the temporary file becomes on commit
   Clock::time_point opened_;
   Clock::time_point lastProgress_;
   int error_;
