@@ -16,6 +16,8 @@ modeler_packages=(
   "libegl-dev:/usr/include/EGL/egl.h"
   "libegl-mesa0:/usr/share/glvnd/egl_vendor.d/50_mesa.json"
   "libpng-dev:/usr/include/png.h"
+  # The chooser's preview checks PNG data by inflating it.
+  "zlib1g-dev:/usr/include/zlib.h"
   "libgtest-dev:/usr/include/gtest/gtest.h"
   "libgmock-dev:/usr/include/gmock/gmock.h"
   "libbenchmark-dev:/usr/include/benchmark/benchmark.h"

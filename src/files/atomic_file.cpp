@@ -1,12 +1,17 @@
 #include "files/atomic_file.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -17,8 +22,7 @@ std::string FolderOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
-// Makes a file of our own beside target. Mode 0666 lets the umask and any default ACL of
-// the folder apply, exactly as they would to a file created by a plain fopen.
+// Makes a file of our own beside target, which no one else may open while it is written.
 int CreateTemporary(const std::string& target, std::string* tempPath) {
   static unsigned serial = 0;
   const std::string::size_type slash = target.rfind('/');
@@ -28,10 +32,27 @@ int CreateTemporary(const std::string& target, std::string* tempPath) {
   for (int attempt = 0; attempt < 100; attempt++) {
     *tempPath = folder + "." + name + "." + std::to_string(getpid()) + "-" +
                 std::to_string(serial++) + ".tmp";
-    const int fd = open(tempPath->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int fd = open(tempPath->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   return -1;
+}
+
+// The process's umask, read without changing it where the system tells it.
+mode_t CurrentUmask() {
+  if (FILE* status = std::fopen("/proc/self/status", "r")) {
+    char line[256];
+    unsigned mask = 0;
+    bool found = false;
+    while (!found && std::fgets(line, sizeof line, status)) {
+      found = std::sscanf(line, "Umask: %o", &mask) == 1;
+    }
+    std::fclose(status);
+    if (found) return static_cast<mode_t>(mask & 0777);
+  }
+  const mode_t mask = umask(022);
+  umask(mask);
+  return mask;
 }
 
 // Makes the rename itself durable; a failure here loses nothing, so it is not reported.
@@ -42,9 +63,36 @@ void SyncFolder(const std::string& folder) {
   close(fd);
 }
 
+// A write that a reader gone away or the file size limit can only fail, never end the
+// process with: the two signals the kernel raises for them are held back during the write
+// and taken back afterwards, unless one of them was already waiting for another reason.
+ssize_t WriteWithoutSignals(int fd, const char* data, size_t size) {
+  sigset_t quiet, previous, pendingBefore, pendingAfter;
+  sigemptyset(&quiet);
+  sigaddset(&quiet, SIGPIPE);
+  sigaddset(&quiet, SIGXFSZ);
+  pthread_sigmask(SIG_BLOCK, &quiet, &previous);
+  sigpending(&pendingBefore);
+  const ssize_t written = write(fd, data, size);
+  const int error = errno;
+  sigpending(&pendingAfter);
+  for (const int signal : {SIGPIPE, SIGXFSZ}) {
+    if (sigismember(&pendingAfter, signal) && !sigismember(&pendingBefore, signal)) {
+      sigset_t raised;
+      sigemptyset(&raised);
+      sigaddset(&raised, signal);
+      const timespec now = {0, 0};
+      sigtimedwait(&raised, nullptr, &now);
+    }
+  }
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  errno = error;
+  return written;
+}
+
 }  // namespace
 
-AtomicFile::AtomicFile() : stream_(nullptr), fd_(-1), error_(0) {}
+AtomicFile::AtomicFile() : stream_(nullptr), fd_(-1), mode_(0600), error_(0) {}
 
 AtomicFile::~AtomicFile() {
   Abandon();
@@ -55,17 +103,41 @@ bool AtomicFile::Fail(int code) {
   return false;
 }
 
+bool AtomicFile::WaitForRoom() {
+  const Clock::time_point deadline = std::min(lastProgress_ + stallLimit, opened_ + pipeLimit);
+  for (;;) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) break;
+    pollfd room = {fd_, POLLOUT, 0};
+    const int ready = poll(&room, 1, static_cast<int>(left));
+    // A reader that left shows as POLLERR; the next write then fails with EPIPE.
+    if (ready > 0) return true;
+    if (ready < 0 && errno != EINTR) return false;
+  }
+  errno = ETIMEDOUT;
+  return false;
+}
+
 ssize_t AtomicFile::WriteToFile(void* self, const char* data, size_t size) {
   AtomicFile* file = static_cast<AtomicFile*>(self);
   size_t done = 0;
   while (done < size) {
-    const ssize_t written = write(file->fd_, data + done, size - done);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) {
-      file->Fail(written == 0 ? EIO : 0);
-      return -1;
+    const ssize_t written = WriteWithoutSignals(file->fd_, data + done, size - done);
+    if (written > 0) {
+      done += static_cast<size_t>(written);
+      file->lastProgress_ = Clock::now();
+      continue;
     }
-    done += static_cast<size_t>(written);
+    if (written < 0 && errno == EINTR) continue;
+    // Only a pipe or a device, opened without waiting, can be full for now.
+    if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && file->WaitForRoom()) {
+      continue;
+    }
+    file->Fail(written == 0 ? EIO : 0);
+    // What was written, short of size: the stream marks the error. A negative count, which
+    // the stream's arithmetic does not expect, can make it copy past the caller's data.
+    return static_cast<ssize_t>(done);
   }
   return static_cast<ssize_t>(size);
 }
@@ -98,15 +170,19 @@ bool AtomicFile::Open(const char* path) {
       if (fchown(fd_, target.st_uid, target.st_gid) != 0) {
         // Only root may give a file away; anyone else becomes its owner.
       }
-      // After fchown, which clears the set-id bits.
-      fchmod(fd_, target.st_mode & 07777);
+      mode_ = target.st_mode & 07777;
+    } else {
+      mode_ = 0666 & ~CurrentUmask();
     }
   } else {
     // A device, a pipe, a folder (which fails as it would for fopen) or a link to a file
-    // yet to be made: nothing there can be lost by writing directly.
-    fd_ = open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    // yet to be made: nothing there can be lost by writing directly. A pipe with no reader
+    // fails here at once instead of waiting for one.
+    fd_ =
+        open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
     if (fd_ < 0) return Fail();
   }
+  opened_ = lastProgress_ = Clock::now();
 
   const cookie_io_functions_t io = {nullptr, WriteToFile, nullptr, nullptr};
   stream_ = fopencookie(this, "w", io);
@@ -115,6 +191,9 @@ bool AtomicFile::Open(const char* path) {
     Abandon();
     return false;
   }
+  // Fewer, larger writes: each one holds the signals back, a few system calls more.
+  if (!buffer_) buffer_.reset(new char[bufferSize]);
+  std::setvbuf(stream_, buffer_.get(), _IOFBF, bufferSize);
   return true;
 }
 
@@ -124,7 +203,12 @@ bool AtomicFile::Commit() {
   bool ok = (!std::ferror(stream_) && std::fflush(stream_) == 0) || Fail();
   std::fclose(stream_);
   stream_ = nullptr;
-  if (ok && !direct) ok = fsync(fd_) == 0 || Fail();
+  if (ok && !direct) {
+    // The content is complete: only now may others read it as the target's mode allows.
+    // After fchown, which clears the set-id bits; a file of our own always takes a mode.
+    fchmod(fd_, mode_);
+    ok = fsync(fd_) == 0 || Fail();
+  }
   if (close(fd_) != 0 && ok) ok = Fail();
   fd_ = -1;
 

@@ -1,16 +1,32 @@
 // Writes a file so that a save that cannot be finished (a full disk, a folder that refuses
-// new files) leaves whatever was at the path before exactly as it was.
+// new files, a reader that went away) leaves whatever was at the path before exactly as it
+// was, and ends neither the process nor the user's session.
 #pragma once
 
+#include <sys/types.h>
+
+#include <chrono>
 #include <cstdio>
+#include <memory>
 #include <string>
 
-// A regular file, new or existing, is written to a temporary file beside it, which is
-// renamed over the target only once every write, the fsync and the close have succeeded;
-// so a file is never rewritten in place, and a folder that refuses new files refuses the
-// save. A device or a pipe has nothing to lose and is written directly.
+// A regular file, new or existing, is written to a temporary file beside it, which only its
+// owner may read while it is written; it gets the target's mode (or, for a new file, the mode
+// a plain fopen would give) and is renamed over the target only once every write, the fsync
+// and the close have succeeded. So a file is never rewritten in place, nobody else reads the
+// new content before it is in place, and a folder that refuses new files refuses the save.
+//
+// A device or a pipe has nothing to lose and is written directly. It is opened without
+// waiting: a pipe nobody reads fails at once. Once open, a save fails rather than wait when
+// the reader takes nothing for `stallLimit`, or has not taken everything by `pipeLimit`.
+//
+// No write ends the process: a reader that has gone (SIGPIPE) or the process's file size
+// limit (SIGXFSZ) fails the write with EPIPE or EFBIG, whatever those signals' actions are.
 class AtomicFile {
  public:
+  static constexpr std::chrono::milliseconds stallLimit{2000};
+  static constexpr std::chrono::milliseconds pipeLimit{10000};
+
   AtomicFile();
   // Abandons a file that is still open.
   ~AtomicFile();
@@ -31,6 +47,8 @@ class AtomicFile {
   int error() const { return error_; }
 
  private:
+  using Clock = std::chrono::steady_clock;
+
   AtomicFile(const AtomicFile&) = delete;
   AtomicFile& operator=(const AtomicFile&) = delete;
 
@@ -39,10 +57,19 @@ class AtomicFile {
   // The stream's way to the file: records the error of a failed write where it happens,
   // since by the time the stream is closed errno may tell of something else.
   static ssize_t WriteToFile(void* self, const char* data, size_t size);
+  // Waits until a pipe or device written directly takes more; false, with errno set to
+  // ETIMEDOUT, when one of the limits above has passed.
+  bool WaitForRoom();
+
+  static constexpr std::size_t bufferSize = 1 << 16;
 
   FILE* stream_;
-  int fd_;                // the temporary file, or the target when written directly
-  std::string path_;      // the target, symbolic links resolved
-  std::string tempPath_;  // empty when written directly
+  std::unique_ptr<char[]> buffer_;  // the stream's, kept past its closing
+  int fd_;                          // the temporary file, or the target when written directly
+  std::string path_;                // the target, symbolic links resolved
+  std::string tempPath_;            // empty when written directly
+  mode_t mode_;                     // what the temporary file becomes on commit
+  Clock::time_point opened_;
+  Clock::time_point lastProgress_;
   int error_;
 };

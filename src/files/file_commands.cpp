@@ -12,18 +12,21 @@
 #include "app/modeler_application.h"
 #include "app/modeler_windows.h"
 #include "draw/ray_scene.h"
-#include "files/bmp_preview_guard.h"
 #include "files/bmp_writer.h"
+#include "files/chooser_preview_guard.h"
 #include "files/position_file.h"
+#include "files/preview_handler.h"
 #include "files/user_dialogs.h"
 #include "view/modeler_view.h"
 #include "view/view_picture.h"
 
 namespace {
 
-// Errors that mean the file could be created but not filled.
+// Errors that mean the file could be created but not filled; a pipe's reader may also
+// have gone (EPIPE) or stopped taking what is written (ETIMEDOUT).
 bool IsWriteError(int error) {
-  return error == ENOSPC || error == EFBIG || error == EIO || error == EDQUOT;
+  return error == ENOSPC || error == EFBIG || error == EIO || error == EDQUOT || error == EPIPE ||
+         error == ETIMEDOUT;
 }
 
 // The file was created but could not be filled. The reason is named only when it is one a
@@ -45,6 +48,12 @@ void ReportSaveFailure(int error) {
   } else {
     showAlert("Error opening file.");
   }
+}
+
+// Every chooser previews the files it lists; none of them may stop the program.
+const char* ChoosePath(const char* title, const char* pattern) {
+  GuardChooserPreviews();
+  return chooseFile(title, pattern);
 }
 
 void ReportUnreadable(const char* path) {
@@ -93,16 +102,10 @@ bool LoadPosition(ModelerWindows* windows, const char* path) {
 }
 
 bool LoadViewPosition(ModelerView* view, const char* path) {
-  FILE* in = std::fopen(path, "r");
-  if (!in) {
-    ReportUnreadable(path);
-    return false;
-  }
   PositionRecord record;
-  const bool readable = ReadPositionStream(in, ModelerApplication::Get()->ControlCount(), &record);
-  std::fclose(in);
-  // A file without its seven camera numbers is not a position file: change nothing.
-  if (!readable) {
+  // A file without its seven camera numbers, or no file at all, is not a position file:
+  // change nothing.
+  if (!ReadPositionFile(path, ModelerApplication::Get()->ControlCount(), &record)) {
     ReportUnreadable(path);
     return false;
   }
@@ -120,23 +123,23 @@ bool SavePosition(ModelerWindows* windows, const char* path) {
 }
 
 void SaveRaytracerFile(Fl_Widget* widget, void*) {
-  const char* path = chooseFile("Save RAY File", "*.ray");
+  const char* path = ChoosePath("Save RAY File", "*.ray");
   if (path) ExportRayScene(WindowsOf(widget), path);
 }
 
 void SaveBitmapFile(Fl_Widget* widget, void*) {
-  GuardBmpPreviews();
+  GuardPicturePreviews();
   fl_register_images();
-  const char* path = chooseFile("Save BMP File", "*.bmp");
+  const char* path = ChoosePath("Save BMP File", "*.bmp");
   if (path) ExportBitmap(WindowsOf(widget), path);
 }
 
 void LoadPositionFile(Fl_Widget* widget, void*) {
-  const char* path = chooseFile("Open .pos File", "*.pos");
+  const char* path = ChoosePath("Open .pos File", "*.pos");
   if (path) LoadPosition(WindowsOf(widget), path);
 }
 
 void SavePositionFile(Fl_Widget* widget, void*) {
-  const char* path = chooseFile("Save .pos File", "*.pos");
+  const char* path = ChoosePath("Save .pos File", "*.pos");
   if (path) SavePosition(WindowsOf(widget), path);
 }

@@ -1,13 +1,79 @@
 #include "files/position_reader.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
+// The longest number a position file is read with. "%f" writes the largest float, with its
+// sign, in 47 characters; this leaves room for hand-written digits. A longer number ends the
+// reading as text that is not a number does.
+constexpr int longestNumber = 64;
+
+// Reads the numbers of a stream one by one with the same conversions fscanf would use, but
+// holds at most longestNumber characters of one; fscanf itself keeps every character of a
+// number in memory, so an endless run of digits from a pipe or a huge file would take
+// memory without bound.
+class NumberScanner {
+ public:
+  explicit NumberScanner(FILE* in) : in_(in), length_(0) {}
+
+  bool ReadFloat(float* number) {
+    int used = 0;
+    return Next() && std::sscanf(run_, "%f%n", number, &used) == 1 && Keep(used);
+  }
+  bool ReadIndex(long long* index) {
+    int used = 0;
+    return Next() && std::sscanf(run_, "%lld%n", index, &used) == 1 && Keep(used);
+  }
+
+ private:
+  // Fills run_ with the next characters that hold no white space, after skipping white
+  // space as fscanf does: first what the last read left, then from the stream, up to one
+  // character more than a number may take. So every number that fits converts exactly as
+  // fscanf would convert it. False at the end of the input.
+  bool Next() {
+    int c = 0;
+    if (length_ == 0) {
+      do {
+        c = std::getc(in_);
+      } while (c != EOF && std::isspace(c));
+      if (c == EOF) return false;
+      run_[length_++] = static_cast<char>(c);
+    }
+    while (length_ < longestNumber + 1 && (c = std::getc(in_)) != EOF) {
+      if (std::isspace(c)) {
+        std::ungetc(c, in_);
+        break;
+      }
+      run_[length_++] = static_cast<char>(c);
+    }
+    run_[length_] = '\0';
+    return true;
+  }
+
+  // Keeps what follows the used characters for the next read; false for a number too long.
+  bool Keep(int used) {
+    if (used > longestNumber) return false;
+    length_ -= used;
+    std::memmove(run_, run_ + used, static_cast<std::size_t>(length_));
+    return true;
+  }
+
+  FILE* in_;
+  char run_[longestNumber + 2];
+  int length_;
+};
+
 // "nan" and "inf" are readable by %f, but a camera or joint that is not finite cannot be
 // drawn, and no drag brings the camera back from it, so they count as unreadable.
-bool ReadNumber(FILE* in, float* number) {
-  return std::fscanf(in, "%f", number) == 1 && std::isfinite(*number);
+bool ReadNumber(NumberScanner* scanner, float* number) {
+  return scanner->ReadFloat(number) && std::isfinite(*number);
 }
 
 // Only the last value of an index counts, so a repeated index updates its pair: however
@@ -26,16 +92,32 @@ void Store(PositionRecord* record, unsigned int index, float value) {
 
 bool ReadPositionStream(FILE* in, unsigned int controlCount, PositionRecord* record) {
   record->pairs.clear();
+  NumberScanner scanner(in);
   for (float& number : record->camera) {
-    if (!ReadNumber(in, &number)) return false;
+    if (!ReadNumber(&scanner, &number)) return false;
   }
   // The index is read signed and wide: read as unsigned, some negative numbers would
   // wrap around into range and name a control, where every negative index must stop.
   long long index;
   float value;
-  while (std::fscanf(in, "%lld", &index) == 1 && ReadNumber(in, &value)) {
+  while (scanner.ReadIndex(&index) && ReadNumber(&scanner, &value)) {
     if (index < 0 || static_cast<unsigned long long>(index) >= controlCount) break;
     Store(record, static_cast<unsigned int>(index), value);
   }
   return true;
+}
+
+bool ReadPositionFile(const char* path, unsigned int controlCount, PositionRecord* record) {
+  // Without O_NONBLOCK, opening a pipe that has no writer waits for one.
+  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat status;
+  FILE* in = nullptr;
+  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || !(in = fdopen(fd, "r"))) {
+    close(fd);
+    return false;
+  }
+  const bool read = ReadPositionStream(in, controlCount, record);
+  std::fclose(in);
+  return read;
 }

@@ -20,5 +20,12 @@ struct PositionRecord {
 // Reads a position stream for controlCount controls, ignoring line structure. False when
 // the stream does not start with seven readable, finite numbers. Reading stops at the
 // first pair whose index or value cannot be read, whose index is negative or not below
-// controlCount, or whose value is not finite. Every number read is a float.
+// controlCount, or whose value is not finite. Every number read is a float; a number is
+// read as fscanf reads it, but one longer than 64 characters counts as unreadable, so the
+// memory a read takes does not grow with what the stream holds.
 bool ReadPositionStream(FILE* in, unsigned int controlCount, PositionRecord* record);
+
+// Reads the position file at path as ReadPositionStream does. False, without waiting, when
+// path cannot be opened or is not a regular file: a pipe, a device or a folder has no
+// position to give and might never end or never answer.
+bool ReadPositionFile(const char* path, unsigned int controlCount, PositionRecord* record);

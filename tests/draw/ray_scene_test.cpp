@@ -2,17 +2,16 @@
 #include "draw/ray_scene.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "draw/draw_settings.h"
 #include "files/atomic_file.h"
+#include "files/write_failures.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -33,14 +32,6 @@ int Count(const std::string& text, const std::string& part) {
 // Stands in for the entries a draw would write.
 void WriteIntoScene(const char* text) {
   std::fputs(text, DrawSettings::Get()->rayFile->Stream());
-}
-
-// A file size limit stands in for a full disk; the signal it would raise is ignored so
-// that the write fails with EFBIG. Only for a child process.
-void LimitFileSize(rlim_t bytes) {
-  const rlimit limit = {bytes, bytes};
-  setrlimit(RLIMIT_FSIZE, &limit);
-  std::signal(SIGXFSZ, SIG_IGN);
 }
 
 // Exits with 0 when the export of path fails at the end with the given error.

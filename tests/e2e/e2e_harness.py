@@ -120,13 +120,15 @@ class Session:
         self.launch()
 
     def prepare_child(self):
-        """Runs in the child before the modeler starts. With a file size limit, writes past it
-        fail as on a full disk (EFBIG), and the signal that would kill the process for them
-        is ignored, as a process inherits that."""
+        """Runs in the child before the modeler starts. With a file size limit, as `ulimit -f`
+        sets one, a write past it raises SIGXFSZ, whose default action ends a process: the
+        modeler must fail that save with an alert and go on. SIGPIPE keeps its default action
+        too, as in a shell."""
         die_with_parent()
+        signal.signal(signal.SIGXFSZ, signal.SIG_DFL)
+        signal.signal(signal.SIGPIPE, signal.SIG_DFL)
         if self.file_size_limit is not None:
             resource.setrlimit(resource.RLIMIT_FSIZE, (self.file_size_limit,) * 2)
-            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
 
     def finish(self, failed):
         try:

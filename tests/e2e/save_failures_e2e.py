@@ -1,18 +1,23 @@
 """Saving where no file can be written: the user gets an alert, the modeler goes on, and what
 was at the path before is still there. The scenario runs as root, which permission bits do not
-stop, so the failures come from a folder that does not exist and from a file size limit that
-makes a large write fail as a full disk would. (A path that is a folder cannot be given: the
-chooser opens the folder instead of returning it.)"""
+stop, so the failures come from a folder that does not exist, from a file size limit that
+makes a large write fail as a full disk would (the modeler runs as under `ulimit -f`, SIGXFSZ
+at its default action), and from a pipe whose reader leaves (SIGPIPE at its default action).
+(A path that is a folder cannot be given: the chooser opens the folder instead of returning
+it.)"""
 
 import os
+import select
 import subprocess
+import threading
 
 from e2e_harness import expect, run_scenario
 
 OPEN_ERROR = "Error opening file."
 # Writes past this fail; a position file or a ray scene fits, an 800x600 bitmap does not.
 FILE_SIZE_LIMIT = 64 * 1024
-ALERTS = [OPEN_ERROR, "Error writing file: File too large."]
+BROKEN_PIPE = "Error writing file: Broken pipe."
+ALERTS = [OPEN_ERROR, "Error writing file: File too large.", BROKEN_PIPE]
 
 
 def snapshot(folder):
@@ -63,6 +68,29 @@ def body(session):
         expect(after == before, f"{command} to {name} changed the folder: "
                f"{sorted(set(after.items()) ^ set(before.items()))}")
         expect(session.alive(), f"the modeler ended after {command} to {name}")
+
+    # A pipe whose reader takes 100 bytes of the bitmap and leaves.
+    pipe = os.path.join(session.root, "view.bmp")
+    os.mkfifo(pipe)
+    reader = os.open(pipe, os.O_RDONLY | os.O_NONBLOCK)
+
+    def take_100_bytes_and_leave():
+        taken = b""
+        while len(taken) < 100 and select.select([reader], [], [], 20)[0]:
+            more = os.read(reader, 100 - len(taken))
+            if not more:
+                break
+            taken += more
+        os.close(reader)
+
+    leaving = threading.Thread(target=take_100_bytes_and_leave)
+    leaving.start()
+    text, distance = save_expecting_alert(session, "Save Bitmap File", "Save BMP File", pipe)
+    leaving.join()
+    # The alert goes on past its first line, so only the best match of the candidates counts.
+    expect(text == BROKEN_PIPE,
+           f"a bitmap into a pipe whose reader left alerted {text!r} (distance {distance:.2f})")
+    expect(session.alive(), "the modeler ended when the pipe's reader left")
 
     # The same commands still work where writing is possible.
     _, controls, _ = session.save_position(os.path.join(work, "pose.pos"))

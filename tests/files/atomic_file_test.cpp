@@ -3,15 +3,18 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <string>
 
+#include "files/write_failures.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -40,14 +43,6 @@ int SaveInPieces(const std::string& path, const std::string& text) {
 mode_t ModeOf(const std::string& path) {
   struct stat status;
   return stat(path.c_str(), &status) == 0 ? status.st_mode : 0;
-}
-
-// A file size limit stands in for a full disk; the signal it would raise is ignored so
-// that the write fails with EFBIG. Only for a child process.
-void LimitFileSize(rlim_t bytes) {
-  const rlimit limit = {bytes, bytes};
-  setrlimit(RLIMIT_FSIZE, &limit);
-  std::signal(SIGXFSZ, SIG_IGN);
 }
 
 // Permissions bind root only loosely, so a child process drops to an ordinary user.
@@ -254,5 +249,81 @@ TEST(AtomicFile, FolderThatRefusesNewFilesRefusesTheSaveAndKeepsTheOldFile) {
     }
     chmod(folder.path().c_str(), 0700);
     EXPECT_EQ(ListFolder(folder.path()), c.content ? "scene.ray\n" : "");
+  }
+}
+
+TEST(AtomicFile, NewContentIsItsOwnersAloneUntilItIsInPlace) {
+  struct Case {
+    const char* name;
+    mode_t before;  // 0: no file there before
+    mode_t after;
+  };
+  const Case cases[] = {
+      {"new file", 0, 0644}, {"shared file", 0644, 0644}, {"anyone's file", 0666, 0666}};
+  const mode_t previousMask = umask(022);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    const std::string path = folder.Path("pose.pos");
+    if (c.before) {
+      WriteFile(path, "old");
+      chmod(path.c_str(), c.before);
+    }
+    AtomicFile file;
+    ASSERT_TRUE(file.Open(path.c_str()));
+    std::fputs("secret", file.Stream());
+    std::fflush(file.Stream());
+    // The one new name in the folder is the temporary file.
+    std::string listing = ListFolder(folder.path());
+    if (c.before) listing.erase(listing.find("pose.pos\n"), 9);
+    ASSERT_EQ(std::count(listing.begin(), listing.end(), '\n'), 1) << listing;
+    EXPECT_EQ(ModeOf(folder.Path(listing.substr(0, listing.size() - 1))) & 07777, 0600u);
+    ASSERT_TRUE(file.Commit());
+    EXPECT_EQ(ModeOf(path) & 07777, c.after);
+    EXPECT_EQ(ReadFile(path), "secret");
+  }
+  umask(previousMask);
+}
+
+// Each case runs in a child process that keeps the default action of SIGPIPE, and that an
+// alarm ends if the save hangs.
+TEST(AtomicFile, SaveIntoAPipeFinishesOrFailsWithoutWaitingForever) {
+  struct Case {
+    const char* name;
+    bool reader;
+    PipeReader::Behaviour behaviour;
+    int error;
+  };
+  const Case cases[] = {
+      {"nobody reads", false, PipeReader::ReadsAll, ENXIO},
+      {"reader takes everything", true, PipeReader::ReadsAll, 0},
+      {"reader leaves", true, PipeReader::LeavesAfter100Bytes, EPIPE},
+      {"reader stops taking", true, PipeReader::NeverReads, ETIMEDOUT},
+  };
+  // Much more than a pipe holds.
+  const std::string content(1 << 20, 'x');
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    const std::string path = folder.Path("pipe");
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    EXPECT_EXIT(
+        {
+          alarm(10);
+          std::unique_ptr<PipeReader> reader;
+          if (c.reader) reader = std::make_unique<PipeReader>(path, c.behaviour);
+          const int error = Save(path, content);
+          if (error != c.error) {
+            std::fprintf(stderr, "the save gave %s\n", std::strerror(error));
+            std::exit(1);
+          }
+          if (c.error == 0 && reader->Received() != content) {
+            std::fprintf(stderr, "the reader got %zu bytes\n", reader->Received().size());
+            std::exit(2);
+          }
+          std::exit(0);
+        },
+        testing::ExitedWithCode(0), "");
+    EXPECT_EQ(ListFolder(folder.path()), "pipe\n");
   }
 }

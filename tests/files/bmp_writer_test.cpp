@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -139,11 +140,14 @@ TEST(BmpWriter, ReportsFilesThatCannotBeWritten) {
   EXPECT_EQ(errno, EISDIR);
   EXPECT_FALSE(WriteBmpFile("/dev/full", 10, 10, picture.data()));
   EXPECT_EQ(errno, ENOSPC);
-  {
-    FileSizeLimit limit(100);
-    EXPECT_FALSE(WriteBmpFile(earlier.c_str(), 10, 10, picture.data()));
-    EXPECT_EQ(errno, EFBIG);
-  }
+  // Past the file size limit, in a child process where SIGXFSZ keeps its default action.
+  EXPECT_EXIT(
+      {
+        LimitFileSize(100);
+        const bool written = WriteBmpFile(earlier.c_str(), 10, 10, picture.data());
+        std::exit(!written && errno == EFBIG ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
   EXPECT_FALSE(WriteBmpFile(earlier.c_str(), -1, 10, picture.data()));
   EXPECT_FALSE(WriteBmpFile(earlier.c_str(), 10, -1, picture.data()));
 

@@ -20,6 +20,7 @@
 #include "app/modeler_application.h"
 #include "app/modeler_windows.h"
 #include "files/bmp_decode.h"
+#include "files/bmp_writer.h"
 #include "files/fake_dialogs.h"
 #include "files/write_failures.h"
 #include "support/gl_test_window.h"
@@ -67,13 +68,13 @@ void PrintTo(const CommandCase& test, std::ostream* out) {
   *out << test.name;
 }
 
-// Whether the toolkit could read a PNM picture while the chooser was open: it can once
-// fl_register_images has run, and not before.
-std::string pnmPath;
-bool pnmReadableWhileChoosing = false;
-void TryReadingPnm() {
-  Fl_Shared_Image* image = Fl_Shared_Image::get(pnmPath.c_str());
-  pnmReadableWhileChoosing = image != nullptr;
+// The width the chooser's preview gives a small bitmap while the chooser is open; the bitmap's
+// own chooser has image formats registered.
+std::string picturePath;
+int pictureWidthWhileChoosing = 0;
+void TryPreviewingPicture() {
+  Fl_Shared_Image* image = Fl_Shared_Image::get(picturePath.c_str());
+  pictureWidthWhileChoosing = image ? image->w() : 0;
   if (image) image->release();
 }
 
@@ -81,9 +82,11 @@ class FileCommandCallback : public FileCommands, public testing::WithParamInterf
  protected:
   // Runs the command as the menu does, with the chooser answered by dialogs.
   std::string RunFromMenu(FakeDialogs& dialogs) {
-    pnmPath = folder.Path("red.pnm");
-    WriteFile(pnmPath, std::string("P6\n1 1\n255\n\xff\x00\x00", 14));
-    dialogs.duringChooser = TryReadingPnm;
+    picturePath = folder.Path("red.bmp");
+    const unsigned char red[2 * 3 * 3] = {255, 0, 0, 255, 0, 0, 255, 0, 0,
+                                          255, 0, 0, 255, 0, 0, 255, 0, 0};
+    EXPECT_TRUE(WriteBmpFile(picturePath.c_str(), 3, 2, red));
+    dialogs.duringChooser = TryPreviewingPicture;
     testing::internal::CaptureStderr();
     GetParam().callback(windows->menuBar, nullptr);
     const std::string errors = testing::internal::GetCapturedStderr();
@@ -92,9 +95,9 @@ class FileCommandCallback : public FileCommands, public testing::WithParamInterf
     EXPECT_EQ(dialogs.alerts, std::vector<std::string>{});
     // Images must be known to the chooser's preview before it opens.
     if (GetParam().callback == SaveBitmapFile) {
-      EXPECT_TRUE(pnmReadableWhileChoosing);
+      EXPECT_EQ(pictureWidthWhileChoosing, 3);
     }
-    std::remove(pnmPath.c_str());
+    std::remove(picturePath.c_str());
     return errors;
   }
 };
@@ -265,7 +268,6 @@ TEST_P(SaveFailure, TellsTheUserAndKeepsTheEarlierFile) {
   bool earlierFile = true;
   std::string message = openingMessage;
   std::unique_ptr<PrivateTmpfs> tmpfs;
-  std::unique_ptr<FileSizeLimit> limit;
   switch (failure) {
     case Failure::MissingFolder:
       path = disk + "/missing/target";
@@ -299,21 +301,39 @@ TEST_P(SaveFailure, TellsTheUserAndKeepsTheEarlierFile) {
     tmpfs->Fill();
     message = diskFullMessage;
   }
-  if (failure == Failure::FileTooLarge) limit = std::make_unique<FileSizeLimit>(100);
-  FakeDialogs dialogs;
-
-  const bool saved = command.save(windows, path.c_str());
-  limit.reset();
-
-  EXPECT_FALSE(saved);
-  EXPECT_EQ(dialogs.alerts, std::vector<std::string>{message});
-  if (earlierFile) {
-    EXPECT_EQ(ReadFile(path), "earlier content\n");
-  }
-  const char* const listing = failure == Failure::FullDisk ? "filler\ntarget\n"
+  const std::string listing = failure == Failure::FullDisk ? "filler\ntarget\n"
                               : earlierFile                ? "target\n"
                                                            : "";
-  EXPECT_EQ(ListFolder(disk), listing) << "no temporary file is left";
+  FakeDialogs dialogs;
+  // What the save left that it should not have; empty when all is as it should be.
+  auto wrong = [&](bool saved) {
+    std::string what;
+    if (saved) what += "the save succeeded\n";
+    if (dialogs.alerts != std::vector<std::string>{message}) {
+      what += "alerts:";
+      for (const std::string& alert : dialogs.alerts) what += " [" + alert + "]";
+      what += "\n";
+    }
+    if (earlierFile && ReadFile(path) != "earlier content\n") what += "the earlier file changed\n";
+    if (ListFolder(disk) != listing) what += "the folder holds " + ListFolder(disk);
+    return what;
+  };
+
+  if (failure == Failure::FileTooLarge) {
+    // A write past the limit raises SIGXFSZ, whose default action ends the process; so the
+    // save runs in a child process that keeps that action.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+          LimitFileSize(100);
+          const std::string what = wrong(command.save(windows, path.c_str()));
+          std::fputs(what.c_str(), stderr);
+          std::exit(what.empty() ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+  } else {
+    EXPECT_EQ(wrong(command.save(windows, path.c_str())), "");
+  }
 }
 
 void PrintTo(const SaveCommand& command, std::ostream* out) {
@@ -334,5 +354,67 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<std::tuple<SaveCommand, Failure>>& info) {
       return std::string(std::get<0>(info.param).name) + failureNames[int(std::get<1>(info.param))];
     });
+
+// --- Saves into a pipe ---
+
+// A bitmap is much more than a pipe holds, so the reader's doings decide how the save ends.
+struct PipeCase {
+  const char* name;
+  bool reader;
+  PipeReader::Behaviour behaviour;
+  const char* alert;  // null: saved
+};
+
+const PipeCase pipeCases[] = {
+    {"NobodyReads", false, PipeReader::ReadsAll, openingMessage},
+    {"ReaderTakesEverything", true, PipeReader::ReadsAll, nullptr},
+    {"ReaderLeaves", true, PipeReader::LeavesAfter100Bytes,
+     "Error writing file: Broken pipe. Any earlier file of that name was kept as it was."},
+    {"ReaderStopsTaking", true, PipeReader::NeverReads,
+     "Error writing file: Connection timed out. Any earlier file of that name was kept as it "
+     "was."},
+};
+
+void PrintTo(const PipeCase& test, std::ostream* out) {
+  *out << test.name;
+}
+
+class BitmapIntoAPipe : public FileCommands, public testing::WithParamInterface<PipeCase> {};
+
+// In a child process that keeps the default action of SIGPIPE, which would end it, and that
+// an alarm ends if the save hangs; the program must go on, and the next save work.
+TEST_P(BitmapIntoAPipe, FinishesOrFailsWithAnAlertAndTheProgramGoesOn) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const PipeCase& test = GetParam();
+  const std::string pipe = folder.Path("view.bmp");
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  EXPECT_EXIT(
+      {
+        alarm(30);
+        std::unique_ptr<PipeReader> reader;
+        if (test.reader) reader = std::make_unique<PipeReader>(pipe, test.behaviour);
+        FakeDialogs dialogs;
+        std::string what;
+        const bool saved = ExportBitmap(windows, pipe.c_str());
+        if (saved != !test.alert) what += saved ? "saved\n" : "not saved\n";
+        const std::vector<std::string> alerts =
+            test.alert ? std::vector<std::string>{test.alert} : std::vector<std::string>{};
+        if (dialogs.alerts != alerts) {
+          what += "alerts:";
+          for (const std::string& alert : dialogs.alerts) what += " [" + alert + "]";
+          what += "\n";
+        }
+        if (!test.alert && reader->Received().substr(0, 2) != "BM") what += "no bitmap came\n";
+        if (!ExportBitmap(windows, folder.Path("after.bmp").c_str())) what += "next save failed\n";
+        std::fputs(what.c_str(), stderr);
+        std::exit(what.empty() ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Readers, BitmapIntoAPipe, testing::ValuesIn(pipeCases),
+                         [](const testing::TestParamInfo<PipeCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace

@@ -1,8 +1,13 @@
 // Position files written and read by the real application, with the figure's controls.
 #include <FL/Fl.H>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <csignal>
 #include <map>
 #include <string>
 
@@ -189,5 +194,43 @@ INSTANTIATE_TEST_SUITE_P(Files, PositionFileLoad, testing::ValuesIn(loadCases),
                          [](const testing::TestParamInfo<LoadCase>& info) {
                            return std::string(info.param.name);
                          });
+
+// Not a file at all: a pipe with no writer or with one that never stops, a device that
+// never ends, a folder. Each is unreadable at once, as a missing file is; an alarm ends the
+// test if opening or reading waits.
+TEST_F(PositionFile, WhatIsNotARegularFileIsUnreadableAtOnce) {
+  const std::string pipe = folder.Path("pipe.pos");
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  const std::string endless = folder.Path("endless.pos");
+  ASSERT_EQ(mkfifo(endless.c_str(), 0600), 0);
+  const int reader = open(endless.c_str(), O_RDONLY | O_NONBLOCK);
+  // Digits without end, from a process of its own, as `yes 1 | tr -d '\\n'` would give.
+  const pid_t writer = fork();
+  if (writer == 0) {
+    const int fd = open(endless.c_str(), O_WRONLY);
+    const std::string digits(4096, '1');
+    while (write(fd, digits.data(), digits.size()) > 0) {
+    }
+    _exit(0);
+  }
+  const std::string device = folder.Path("zero.pos");
+  ASSERT_EQ(symlink("/dev/zero", device.c_str()), 0);
+
+  alarm(20);
+  for (const std::string& path : {pipe, endless, device, folder.path()}) {
+    SCOPED_TRACE(path);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(LoadPosition(windows, path.c_str()));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Error: couldn't read position file " + path + "\n");
+    ExpectCamera(*camera, startCamera);
+    EXPECT_FALSE(camera->dirty);
+    EXPECT_EQ(windows->view->damage(), 0) << "the view is left alone";
+  }
+  alarm(0);
+  kill(writer, SIGKILL);
+  waitpid(writer, nullptr, 0);
+  close(reader);
+}
 
 }  // namespace

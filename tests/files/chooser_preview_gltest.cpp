@@ -1,0 +1,217 @@
+// The File menu's real file choosers previewing a folder someone filled with crafted pictures:
+// lines picked in the list as a click picks them, a name typed and confirmed with Enter. The
+// pictures carry the names the choosers list, whatever they hold, since the toolkit picks its
+// reader by content. Each crashed the program before.
+#include <FL/Fl.H>
+#include <FL/Fl_Check_Button.H>
+#include <FL/Fl_File_Browser.H>
+#include <FL/Fl_File_Input.H>
+#include <FL/Fl_Menu_Bar.H>
+#include <FL/Fl_Shared_Image.H>
+#include <FL/Fl_Window.H>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/modeler_application.h"
+#include "app/modeler_windows.h"
+#include "files/bmp_writer.h"
+#include "files/file_commands.h"
+#include "support/gl_test_window.h"
+#include "support/temp_folder.h"
+#include "support/test_application.h"
+#include "view/modeler_view.h"
+#include "view/orbit_camera.h"
+
+namespace {
+
+// Toolkit readers that believe the sizes a file claims, and what each was given.
+const std::string xpm =  // a colour count that wraps the reader's line count around
+    "/* XPM */\nstatic char *x[] = {\n\"4 3 2147483647 1\",\n\"a c #000000\",\n\"aaaa\",\n"
+    "\"aaaa\",\n\"aaaa\"\n};\n";
+const std::string xbm = "#define x_width 200000\n#define x_height 200000\nstatic char x[]={0};\n";
+const std::string gif = std::string("GIF89a\xff\xff\xff\xff", 10) + std::string(24, '\0') + ";";
+
+// An 8-bit BMP whose colour count overruns the reader's table of 256 on the stack.
+std::string ManyColoursBmp() {
+  std::string out(2048, '\x01');
+  auto put = [&out](std::size_t at, unsigned value) {
+    for (int i = 0; i < 4; i++) out[at + i] = static_cast<char>(value >> (8 * i));
+  };
+  out[0] = 'B';
+  out[1] = 'M';
+  put(2, 2048);          // file size
+  put(6, 0);             // reserved
+  put(10, 54);           // where the pixels are
+  put(14, 40);           // header size
+  put(18, 4);            // width
+  put(22, 3);            // height
+  put(26, 1 | 8 << 16);  // one plane, 8 bits
+  for (std::size_t at = 30; at < 46; at += 4) put(at, 0);
+  put(46, 0x7fffffff);  // colours used
+  put(50, 0);
+  return out;
+}
+
+// A PNG header that claims 2^31 - 1 pixels each way, with nothing to show for it.
+std::string HugePng() {
+  const std::string none(4, '\0');  // a length of 0, or a checksum nobody reads
+  return std::string("\x89PNG\r\n\x1a\n\0\0\0\15IHDR", 16) +
+         std::string("\x7f\xff\xff\xff\x7f\xff\xff\xff\x08\x02\0\0\0", 13) + none + none + "IDAT" +
+         none + none + "IEND" + none;
+}
+
+bool IsList(Fl_Widget* widget, const char*) {
+  return dynamic_cast<Fl_File_Browser*>(widget) != nullptr;
+}
+bool IsNameField(Fl_Widget* widget, const char*) {
+  return dynamic_cast<Fl_File_Input*>(widget) != nullptr;
+}
+bool IsLabelled(Fl_Widget* widget, const char* label) {
+  return widget->label() && std::strcmp(widget->label(), label) == 0;
+}
+
+Fl_Widget* FindWidget(Fl_Group* group, bool (*match)(Fl_Widget*, const char*),
+                      const char* label = nullptr) {
+  for (int i = 0; i < group->children(); i++) {
+    Fl_Widget* child = group->child(i);
+    if (match(child, label)) return child;
+    if (Fl_Group* inner = child->as_group()) {
+      if (Fl_Widget* found = FindWidget(inner, match, label)) return found;
+    }
+  }
+  return nullptr;
+}
+
+bool Showing(Fl_Widget* widget, const char* image) {
+  return widget->image() == reinterpret_cast<const Fl_Image*>(image);
+}
+
+// Whether the open chooser's preview shows the picture cached under path.
+bool PreviewShows(void* data) {
+  const std::string* path = static_cast<const std::string*>(data);
+  Fl_Shared_Image* cached = Fl_Shared_Image::find(path->c_str());
+  if (!cached) return false;
+  const bool shown =
+      Fl::modal() && FindWidget(Fl::modal(), Showing, reinterpret_cast<const char*>(cached));
+  cached->release();
+  return shown;
+}
+
+struct Seen {
+  bool previewed;
+  int width, height;
+};
+
+// What to do in a chooser once it is open: pick these lines one after the other, waiting
+// each time for the preview; then type a name and press Enter, or press Cancel.
+struct Script {
+  std::vector<std::string> lines;
+  std::string typed;  // empty: Cancel
+  std::vector<Seen> seen;
+};
+
+void RunScript(void* data) {
+  Script* script = static_cast<Script*>(data);
+  Fl_Window* chooser = Fl::modal();
+  if (!chooser || !chooser->shown()) {
+    Fl::repeat_timeout(0.05, RunScript, data);
+    return;
+  }
+  auto* list = static_cast<Fl_File_Browser*>(FindWidget(chooser, IsList));
+  auto* field = static_cast<Fl_File_Input*>(FindWidget(chooser, IsNameField));
+  // The user's preferences may have turned the preview off.
+  auto* preview = static_cast<Fl_Check_Button*>(FindWidget(chooser, IsLabelled, "Preview"));
+  if (preview && !preview->value()) {
+    preview->value(1);
+    preview->do_callback();
+  }
+  for (const std::string& line : script->lines) {
+    Seen seen = {false, 0, 0};
+    for (int i = 1; list && field && i <= list->size(); i++) {
+      if (!list->text(i) || line != list->text(i)) continue;
+      list->deselect();
+      list->select(i);
+      list->do_callback();
+      const std::string path = field->value();
+      seen.previewed = WaitFor(PreviewShows, const_cast<std::string*>(&path), 10.0);
+      if (Fl_Shared_Image* shown = Fl_Shared_Image::find(path.c_str())) {
+        seen.width = shown->w();
+        seen.height = shown->h();
+        shown->release();
+      }
+    }
+    script->seen.push_back(seen);
+  }
+  if (script->typed.empty()) {
+    if (Fl_Widget* cancel = FindWidget(chooser, IsLabelled, "Cancel")) cancel->do_callback();
+  } else if (field) {
+    // Enter in the name field previews the file, then closes the chooser with it.
+    field->value(script->typed.c_str());
+    Fl::e_keysym = FL_Enter;
+    field->do_callback();
+  }
+}
+
+void ExpectSeen(const std::vector<std::string>& lines, const std::vector<Seen>& seen,
+                const std::string& blankUnless, int width, int height) {
+  ASSERT_EQ(seen.size(), lines.size());
+  for (std::size_t i = 0; i < lines.size(); i++) {
+    SCOPED_TRACE(lines[i]);
+    EXPECT_TRUE(seen[i].previewed);
+    const bool sound = lines[i] == blankUnless;
+    EXPECT_EQ(seen[i].width, sound ? width : 1);
+    EXPECT_EQ(seen[i].height, sound ? height : 1);
+  }
+}
+
+}  // namespace
+
+TEST(ChooserPreview, CraftedPicturesPreviewBlankInEveryChooser) {
+  StartTestApplication();
+  ModelerWindows* windows = TestWindows();
+  OrbitCamera* camera = windows->view->camera;
+  DrawPending();
+  TempFolder folder;
+  char previousFolder[PATH_MAX];
+  ASSERT_NE(getcwd(previousFolder, sizeof previousFolder), nullptr);
+  // The choosers open in the working folder.
+  ASSERT_EQ(chdir(folder.path().c_str()), 0);
+  for (const char* extension : {".bmp", ".pos"}) {
+    WriteFile(folder.Path(std::string("colours") + extension), xpm);
+    WriteFile(folder.Path(std::string("huge-bits") + extension), xbm);
+    WriteFile(folder.Path(std::string("many-colours") + extension), ManyColoursBmp());
+    WriteFile(folder.Path(std::string("huge-png") + extension), HugePng());
+    WriteFile(folder.Path(std::string("huge-gif") + extension), gif);
+  }
+  WriteFile(folder.Path("typed.pos"), xpm);
+  const unsigned char grey[3 * 2 * 3] = {};
+  ASSERT_TRUE(WriteBmpFile(folder.Path("shot.bmp").c_str(), 3, 2, grey));
+
+  // Save Bitmap File registers the image formats; its chooser previews every picture.
+  Script bitmap;
+  bitmap.lines = {"colours.bmp",  "huge-bits.bmp", "many-colours.bmp",
+                  "huge-png.bmp", "huge-gif.bmp",  "shot.bmp"};
+  Fl::add_timeout(0.05, RunScript, &bitmap);
+  SaveBitmapFile(windows->menuBar, nullptr);
+  ExpectSeen(bitmap.lines, bitmap.seen, "shot.bmp", 3, 2);
+
+  // Any chooser after it previews them too; a name typed and confirmed is previewed before
+  // the chooser closes, and then cannot be read as a position file.
+  Script position;
+  position.lines = {"colours.pos", "huge-bits.pos", "many-colours.pos"};
+  position.typed = folder.Path("typed.pos");
+  Fl::add_timeout(0.05, RunScript, &position);
+  testing::internal::CaptureStderr();
+  LoadPositionFile(windows->menuBar, nullptr);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Error: couldn't read position file " + position.typed + "\n");
+  ExpectSeen(position.lines, position.seen, "", 0, 0);
+  EXPECT_FALSE(camera->dirty);
+
+  ASSERT_EQ(chdir(previousFolder), 0);
+}

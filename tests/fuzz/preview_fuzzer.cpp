@@ -1,0 +1,75 @@
+// libFuzzer target for the file chooser's picture preview. Whatever a file holds, asking the
+// toolkit's shared picture cache for it as the chooser does, with the program's guards in
+// place, must not fault, must stay within the fuzzer's memory and time limits
+// (-malloc_limit_mb, -rss_limit_mb, -timeout), and must give no picture or one of a size the
+// preview allows. The toolkit's own decoders run on every file the checks let through.
+#include <FL/Fl.H>
+#include <FL/Fl_Shared_Image.H>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "files/chooser_preview_guard.h"
+#include "files/picture_check.h"
+#include "files/preview_handler.h"
+
+namespace {
+
+void Check(bool holds, const char* what) {
+  if (holds) return;
+  std::fprintf(stderr, "preview fuzzer: %s\n", what);
+  std::abort();
+}
+
+void Quiet(const char*, ...) {}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  Fl::warning = Quiet;
+  fl_register_images();
+  GuardPicturePreviews();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const PictureCheck check = CheckPicture(data, size);
+
+  // The bytes as a file the chooser could list, named as the chooser names one.
+  const int file = memfd_create("picture", MFD_CLOEXEC);
+  Check(file >= 0, "no file for the input");
+  for (std::size_t put = 0; put < size;) {
+    const ssize_t written = write(file, data + put, size - put);
+    Check(written > 0, "the input could not be written");
+    put += static_cast<std::size_t>(written);
+  }
+  const std::string name = "/proc/self/fd/" + std::to_string(file);
+
+  // What the chooser's preview does: its checks run, then it asks for the picture and
+  // scales one larger than its box.
+  GuardPreviewOf(name.c_str());
+  if (Fl_Shared_Image* image = Fl_Shared_Image::get(name.c_str())) {
+    const long long pixels = static_cast<long long>(image->w()) * image->h();
+    Check(image->w() >= 1 && image->h() >= 1 && pixels <= previewMaxPixels,
+          "a picture of a size the preview does not allow");
+    if (check != PictureCheck::Bmp && check != PictureCheck::Png && check != PictureCheck::Jpeg) {
+      Check(image->w() == 1 && image->h() == 1, "a picture that did not pass the checks shown");
+    }
+    if (image->w() > 130 || image->h() > 130) {
+      const int width = image->w() >= image->h() ? 130 : 130 * image->w() / image->h();
+      const int height = image->w() >= image->h() ? 130 * image->h() / image->w() : 130;
+      if (width > 0 && height > 0) delete image->copy(width, height);
+    }
+    image->release();
+  } else if (size >= 4) {
+    // The toolkit hands the handlers 64 bytes whatever the file's length, so what follows
+    // a shorter file is whatever the toolkit's buffer held; only longer ones are certain.
+    Check(check == PictureCheck::NotAPicture, "a picture format with no preview at all");
+  }
+  close(file);
+  return 0;
+}
