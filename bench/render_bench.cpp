@@ -60,6 +60,22 @@ double RunOnce(const std::vector<std::string>& args) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
 }
 
+// One run of the command per iteration of the benchmark; the seconds of each, or none when
+// a run failed (the benchmark then reports the error).
+std::vector<double> TimeRuns(benchmark::State& state, const std::vector<std::string>& args) {
+  std::vector<double> times;
+  for (auto _ : state) {
+    const double seconds = RunOnce(args);
+    if (seconds < 0) {
+      state.SkipWithError("modeler-render failed");
+      return {};
+    }
+    times.push_back(seconds);
+    state.SetIterationTime(seconds);
+  }
+  return times;
+}
+
 struct View {
   const char* size;
   const char* quality;
@@ -77,16 +93,8 @@ void MeasureFrames(benchmark::State& state, View view, const char* output, int f
                                          std::to_string(frames),
                                          std::string("--") + output,
                                          pattern};
-  std::vector<double> times;
-  for (auto _ : state) {
-    const double seconds = RunOnce(args);
-    if (seconds < 0) {
-      state.SkipWithError("modeler-render failed");
-      return;
-    }
-    times.push_back(seconds);
-    state.SetIterationTime(seconds);
-  }
+  const std::vector<double> times = TimeRuns(state, args);
+  if (times.empty()) return;
   const double median = Median(times);
   state.counters["fps"] = frames / median;
   AddRow({view.size, view.quality, "Normal", output, Format("%d", frames), Format("%.2f", median),
@@ -99,16 +107,8 @@ void MeasureSingle(benchmark::State& state, View view, int index) {
   const std::vector<std::string> args = {"--size",     view.size, "--quality",
                                          view.quality, "--png",   "picture.png"};
   RunOnce(args);  // brings the program and its libraries into the page cache
-  std::vector<double> times;
-  for (auto _ : state) {
-    const double seconds = RunOnce(args);
-    if (seconds < 0) {
-      state.SkipWithError("modeler-render failed");
-      return;
-    }
-    times.push_back(seconds);
-    state.SetIterationTime(seconds);
-  }
+  const std::vector<double> times = TimeRuns(state, args);
+  if (times.empty()) return;
   const double median = Median(times);
   state.counters["median_ms"] = 1000 * median;
   singleRows[index] = {Format("%s %s Normal, --png", view.size, view.quality),

@@ -9,23 +9,14 @@
 #include <cstring>
 #include <string>
 
+#include "files/chooser_name_input.h"
+
 namespace {
 
 // The chooser's own handler of its Filename field, which the wrap runs.
 Fl_Callback* chooserHandler = nullptr;
 // Whether the opening of the chooser being watched has been seen to.
 bool openingSeen = false;
-
-Fl_File_Input* FindNameField(Fl_Group* group) {
-  for (int i = 0; i < group->children(); i++) {
-    Fl_Widget* child = group->child(i);
-    if (Fl_File_Input* field = dynamic_cast<Fl_File_Input*>(child)) return field;
-    if (Fl_Group* inner = child->as_group()) {
-      if (Fl_File_Input* field = FindNameField(inner)) return field;
-    }
-  }
-  return nullptr;
-}
 
 // The chooser is the user data of its window, as the toolkit's own callbacks find it.
 Fl_File_Chooser* ChooserOf(Fl_Widget* widget) {

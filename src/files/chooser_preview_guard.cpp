@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "files/chooser_name_input.h"
 #include "files/preview_handler.h"
 
 namespace {
@@ -81,17 +82,6 @@ std::vector<Fl_Shared_Image*> blanks;
 
 // The name field of the file chooser seen last; the toolkit clears it if the chooser goes.
 Fl_Widget* nameField = nullptr;
-
-Fl_File_Input* FindNameField(Fl_Group* group) {
-  for (int i = 0; i < group->children(); i++) {
-    Fl_Widget* child = group->child(i);
-    if (Fl_File_Input* field = dynamic_cast<Fl_File_Input*>(child)) return field;
-    if (Fl_Group* inner = child->as_group()) {
-      if (Fl_File_Input* field = FindNameField(inner)) return field;
-    }
-  }
-  return nullptr;
-}
 
 // Looks at the file the chooser would preview. The chooser previews from a timer, from its
 // name field's callback and from its own code before it shows itself, and it always lets the

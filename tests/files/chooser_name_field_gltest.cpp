@@ -11,21 +11,11 @@
 #include <cstdlib>
 #include <string>
 
+#include "files/chooser_name_input.h"
 #include "files/user_dialogs.h"
 #include "support/temp_folder.h"
 
 namespace {
-
-Fl_File_Input* FindNameField(Fl_Group* group) {
-  for (int i = 0; i < group->children(); i++) {
-    Fl_Widget* child = group->child(i);
-    if (Fl_File_Input* field = dynamic_cast<Fl_File_Input*>(child)) return field;
-    if (Fl_Group* inner = child->as_group()) {
-      if (Fl_File_Input* field = FindNameField(inner)) return field;
-    }
-  }
-  return nullptr;
-}
 
 Fl_File_Input* ShownNameField() {
   for (Fl_Window* window = Fl::first_window(); window; window = Fl::next_window(window)) {
