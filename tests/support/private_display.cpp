@@ -71,8 +71,12 @@ std::string StartServer() {
 
 void StopServer() {
   if (server <= 0) return;
-  kill(server, SIGTERM);
+  // The server looks for a stop request just before it sleeps until the next client
+  // request, which never comes now; a request landing in between is seen only when it
+  // wakes. Asking again every 0.1 s wakes it. Only a server that ignores 5 s of this is
+  // killed, which would leave its lock file and socket behind.
   for (int i = 0; i < 500; i++) {
+    if (i % 10 == 0) kill(server, SIGTERM);
     if (waitpid(server, nullptr, WNOHANG) == server) return;
     usleep(10000);
   }
