@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "app/file_commands.h"
 #include "app/modeler_windows.h"
-#include "files/bmp_writer.h"
-#include "files/file_commands.h"
+#include "formats/bmp_writer.h"
 #include "support/bench_application.h"
 #include "view/modeler_view.h"
 

@@ -3,10 +3,10 @@
 #include <FL/Fl_Widget.H>
 #include <FL/Fl_Window.H>
 
+#include "app/file_commands.h"
 #include "app/modeler_application.h"
 #include "app/modeler_windows.h"
 #include "draw/draw_settings.h"
-#include "files/file_commands.h"
 #include "view/modeler_view.h"
 
 // Flat FLTK layout: a submenu title, its items, and a null entry closing it. In View the

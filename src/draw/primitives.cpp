@@ -7,8 +7,8 @@
 #include <cstdio>
 
 #include "draw/draw_settings.h"
-#include "draw/ray_scene.h"
-#include "files/atomic_file.h"
+#include "formats/atomic_file.h"
+#include "formats/ray_scene.h"
 
 namespace {
 

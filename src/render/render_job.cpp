@@ -14,16 +14,16 @@
 
 #include "app/control_spec.h"
 #include "app/figure_control.h"
+#include "app/file_commands.h"
 #include "app/modeler_application.h"
 #include "draw/draw_settings.h"
-#include "draw/ray_scene.h"
 #include "figure/figure_view.h"
-#include "files/atomic_file.h"
-#include "files/bmp_writer.h"
-#include "files/file_commands.h"
+#include "formats/atomic_file.h"
+#include "formats/bmp_writer.h"
+#include "formats/png_writer.h"
+#include "formats/ray_scene.h"
 #include "render/frame_name.h"
 #include "render/offscreen_context.h"
-#include "render/png_writer.h"
 #include "view/view_picture.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "draw/draw_settings.h"
-#include "draw/ray_scene.h"
+#include "formats/ray_scene.h"
 #include "support/gl_test_window.h"
 #include "support/temp_folder.h"
 #include "view/modeler_view.h"

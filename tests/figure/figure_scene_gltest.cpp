@@ -13,7 +13,7 @@
 #include "app/figure_control.h"
 #include "app/modeler_application.h"
 #include "app/modeler_windows.h"
-#include "draw/ray_scene.h"
+#include "formats/ray_scene.h"
 #include "support/temp_folder.h"
 #include "support/test_application.h"
 #include "view/modeler_view.h"

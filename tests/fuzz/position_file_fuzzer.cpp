@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "files/position_reader.h"
+#include "formats/position_reader.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "files/chooser_preview_guard.h"
-#include "files/picture_check.h"
-#include "files/preview_handler.h"
+#include "chooser/chooser_preview_guard.h"
+#include "chooser/picture_check.h"
+#include "chooser/preview_handler.h"
 
 namespace {
 

@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "app/figure_control.h"
+#include "app/file_commands.h"
 #include "app/modeler_application.h"
 #include "app/modeler_windows.h"
-#include "files/bmp_decode.h"
-#include "files/file_commands.h"
+#include "support/bmp_decode.h"
 #include "support/child_process.h"
 #include "support/gl_test_window.h"
 #include "support/temp_folder.h"

@@ -1,9 +1,9 @@
-#include "files/user_dialogs.h"
+#include "app/user_dialogs.h"
 
 #include <FL/Fl_File_Chooser.H>
 #include <FL/fl_ask.H>
 
-#include "files/chooser_name_field.h"
+#include "chooser/chooser_name_field.h"
 
 namespace {
 

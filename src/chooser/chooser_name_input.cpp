@@ -1,4 +1,4 @@
-#include "files/chooser_name_input.h"
+#include "chooser/chooser_name_input.h"
 
 #include <FL/Fl_File_Input.H>
 #include <FL/Fl_Group.H>

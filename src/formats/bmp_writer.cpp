@@ -1,11 +1,11 @@
-#include "files/bmp_writer.h"
+#include "formats/bmp_writer.h"
 
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <vector>
 
-#include "files/atomic_file.h"
+#include "formats/atomic_file.h"
 
 namespace {
 

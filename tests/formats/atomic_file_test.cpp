@@ -1,4 +1,4 @@
-#include "files/atomic_file.h"
+#include "formats/atomic_file.h"
 
 #include <fcntl.h>
 #include <grp.h>
@@ -14,8 +14,8 @@
 #include <memory>
 #include <string>
 
-#include "files/write_failures.h"
 #include "support/temp_folder.h"
+#include "support/write_failures.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "files/position_reader.h"
+#include "formats/position_reader.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

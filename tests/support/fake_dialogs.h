@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "files/user_dialogs.h"
+#include "app/user_dialogs.h"
 
 class FakeDialogs {
  public:

@@ -1,4 +1,4 @@
-#include "files/chooser_name_field.h"
+#include "chooser/chooser_name_field.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_File_Chooser.H>
@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "files/chooser_name_input.h"
+#include "chooser/chooser_name_input.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "files/file_commands.h"
+#include "app/file_commands.h"
 
 #include <FL/Fl_Shared_Image.H>
 #include <FL/Fl_Window.H>
@@ -11,12 +11,12 @@
 
 #include "app/modeler_application.h"
 #include "app/modeler_windows.h"
-#include "draw/ray_scene.h"
-#include "files/bmp_writer.h"
-#include "files/chooser_preview_guard.h"
-#include "files/position_file.h"
-#include "files/preview_handler.h"
-#include "files/user_dialogs.h"
+#include "app/user_dialogs.h"
+#include "chooser/chooser_preview_guard.h"
+#include "chooser/preview_handler.h"
+#include "formats/bmp_writer.h"
+#include "formats/position_file.h"
+#include "formats/ray_scene.h"
 #include "view/modeler_view.h"
 #include "view/view_picture.h"
 

@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
+#include "app/file_commands.h"
 #include "app/modeler_application.h"
 #include "app/modeler_windows.h"
-#include "files/bmp_writer.h"
-#include "files/file_commands.h"
+#include "formats/bmp_writer.h"
 #include "support/gl_test_window.h"
 #include "support/temp_folder.h"
 #include "support/test_application.h"

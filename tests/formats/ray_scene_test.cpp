@@ -1,5 +1,5 @@
 // Opening, closing and failing scene files; no drawing, so no display is needed.
-#include "draw/ray_scene.h"
+#include "formats/ray_scene.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -10,9 +10,9 @@
 #include <string>
 
 #include "draw/draw_settings.h"
-#include "files/atomic_file.h"
-#include "files/write_failures.h"
+#include "formats/atomic_file.h"
 #include "support/temp_folder.h"
+#include "support/write_failures.h"
 
 namespace {
 

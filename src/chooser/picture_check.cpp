@@ -1,4 +1,4 @@
-#include "files/picture_check.h"
+#include "chooser/picture_check.h"
 
 #include <zlib.h>
 

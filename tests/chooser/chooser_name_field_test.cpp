@@ -1,5 +1,5 @@
 // The two mends of the file chooser's Filename field, on a plain input field.
-#include "files/chooser_name_field.h"
+#include "chooser/chooser_name_field.h"
 
 #include <FL/Fl_Input.H>
 #include <gtest/gtest.h>

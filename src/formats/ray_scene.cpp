@@ -1,4 +1,4 @@
-#include "draw/ray_scene.h"
+#include "formats/ray_scene.h"
 
 #include <GL/gl.h>
 
@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "draw/draw_settings.h"
-#include "files/atomic_file.h"
+#include "formats/atomic_file.h"
 
 namespace {
 

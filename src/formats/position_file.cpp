@@ -1,9 +1,9 @@
-#include "files/position_file.h"
+#include "formats/position_file.h"
 
 #include <cerrno>
 
 #include "app/modeler_application.h"
-#include "files/atomic_file.h"
+#include "formats/atomic_file.h"
 #include "view/orbit_camera.h"
 
 void ApplyPositionRecord(const PositionRecord& record, OrbitCamera* camera) {

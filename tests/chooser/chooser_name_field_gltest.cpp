@@ -1,6 +1,6 @@
 // The toolkit's own file chooser, opened as the File commands open it, with its Filename
 // field mended.
-#include "files/chooser_name_field.h"
+#include "chooser/chooser_name_field.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_File_Chooser.H>
@@ -11,8 +11,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "files/chooser_name_input.h"
-#include "files/user_dialogs.h"
+#include "app/user_dialogs.h"
+#include "chooser/chooser_name_input.h"
 #include "support/temp_folder.h"
 
 namespace {

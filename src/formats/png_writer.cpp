@@ -1,11 +1,11 @@
-#include "render/png_writer.h"
+#include "formats/png_writer.h"
 
 #include <png.h>
 
 #include <cerrno>
 #include <cstring>
 
-#include "files/atomic_file.h"
+#include "formats/atomic_file.h"
 
 bool WritePngFile(const char* path, int width, int height, const unsigned char* rgb) {
   if (width <= 0 || height <= 0) {

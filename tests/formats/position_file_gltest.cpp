@@ -11,9 +11,9 @@
 #include <map>
 #include <string>
 
+#include "app/file_commands.h"
 #include "app/modeler_application.h"
 #include "app/modeler_windows.h"
-#include "files/file_commands.h"
 #include "support/gl_test_window.h"
 #include "support/temp_folder.h"
 #include "support/test_application.h"

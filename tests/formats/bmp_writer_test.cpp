@@ -1,4 +1,4 @@
-#include "files/bmp_writer.h"
+#include "formats/bmp_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,9 @@
 #include <tuple>
 #include <vector>
 
-#include "files/bmp_decode.h"
-#include "files/write_failures.h"
+#include "support/bmp_decode.h"
 #include "support/temp_folder.h"
+#include "support/write_failures.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "files/bmp_writer.h"
-#include "files/chooser_preview_guard.h"
-#include "files/preview_handler.h"
+#include "chooser/chooser_preview_guard.h"
+#include "chooser/preview_handler.h"
+#include "formats/bmp_writer.h"
 #include "support/temp_folder.h"
 
 namespace {

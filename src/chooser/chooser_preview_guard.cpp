@@ -1,4 +1,4 @@
-#include "files/chooser_preview_guard.h"
+#include "chooser/chooser_preview_guard.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_File_Input.H>
@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "files/chooser_name_input.h"
-#include "files/preview_handler.h"
+#include "chooser/chooser_name_input.h"
+#include "chooser/preview_handler.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 //   1 <value of control 1>  ...
 #pragma once
 
-#include "files/position_reader.h"
+#include "formats/position_reader.h"
 
 class OrbitCamera;
 

@@ -1,6 +1,6 @@
 // The text each primitive writes into an open scene, with the modelview matrix read back
 // from a real context.
-#include "draw/ray_scene.h"
+#include "formats/ray_scene.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "files/atomic_file.h"
+#include "formats/atomic_file.h"
 
 #include <fcntl.h>
 #include <poll.h>

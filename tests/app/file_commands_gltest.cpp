@@ -1,6 +1,6 @@
 // The File commands on the real application: through their menu callbacks with the
 // chooser answered by the test, the bitmap against the GL view, and saves that fail.
-#include "files/file_commands.h"
+#include "app/file_commands.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Menu_Bar.H>
@@ -19,13 +19,13 @@
 
 #include "app/modeler_application.h"
 #include "app/modeler_windows.h"
-#include "files/bmp_decode.h"
-#include "files/bmp_writer.h"
-#include "files/fake_dialogs.h"
-#include "files/write_failures.h"
+#include "formats/bmp_writer.h"
+#include "support/bmp_decode.h"
+#include "support/fake_dialogs.h"
 #include "support/gl_test_window.h"
 #include "support/temp_folder.h"
 #include "support/test_application.h"
+#include "support/write_failures.h"
 #include "view/modeler_view.h"
 #include "view/orbit_camera.h"
 

@@ -1,4 +1,4 @@
-#include "files/preview_handler.h"
+#include "chooser/preview_handler.h"
 
 #include <FL/Fl_BMP_Image.H>
 #include <FL/Fl_JPEG_Image.H>
@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "files/picture_check.h"
+#include "chooser/picture_check.h"
 
 namespace {
 
