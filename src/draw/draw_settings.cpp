@@ -3,7 +3,8 @@
 #include <GL/gl.h>
 
 DrawSettings* DrawSettings::Get() {
-  static DrawSettings settings = {nullptr, Normal, Medium, {0, 0, 0, 1}, {0.5f, 0.5f, 0.5f, 1}};
+  static DrawSettings settings = {nullptr, nullptr,      Normal,
+                                  Medium,  {0, 0, 0, 1}, {0.5f, 0.5f, 0.5f, 1}};
   return &settings;
 }
 

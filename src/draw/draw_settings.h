@@ -3,6 +3,7 @@
 #pragma once
 
 class AtomicFile;
+class SceneSink;
 
 enum DrawMode : int {
   Normal = 1,
@@ -22,6 +23,9 @@ struct DrawSettings {
   static DrawSettings* Get();
 
   AtomicFile* rayFile;  // the open ray scene, or null; only the scene writer changes it
+  // Where the primitives go instead of OpenGL, or null to draw. Set by whoever writes a
+  // scene (the ray scene writer among them) for the length of one draw.
+  SceneSink* sceneSink;
   DrawMode drawMode;
   Quality quality;
   float ambient[4];  // RGBA, alpha always 1

@@ -4,18 +4,30 @@
 #include <GL/glu.h>
 
 #include <cmath>
-#include <cstdio>
 
 #include "draw/draw_settings.h"
-#include "formats/atomic_file.h"
-#include "formats/ray_scene.h"
+#include "draw/scene_sink.h"
 
 namespace {
 
-// While a scene is open the primitives write instead of drawing.
-FILE* OpenScene() {
-  AtomicFile* file = DrawSettings::Get()->rayFile;
-  return file ? file->Stream() : nullptr;
+// Hands the primitive to the scene sink, if one is set; true when it did, and the
+// primitive then draws nothing.
+bool SendToSink(Shape shape, double a, double b, double c) {
+  const DrawSettings* settings = DrawSettings::Get();
+  SceneSink* sink = settings->sceneSink;
+  if (!sink) return false;
+  ScenePrimitive primitive;
+  primitive.shape = shape;
+  primitive.size[0] = a;
+  primitive.size[1] = b;
+  primitive.size[2] = c;
+  glGetDoublev(GL_MODELVIEW_MATRIX, primitive.modelview);
+  for (int i = 0; i < 3; i++) {
+    primitive.ambient[i] = settings->ambient[i];
+    primitive.diffuse[i] = settings->diffuse[i];
+  }
+  sink->Take(primitive);
+  return true;
 }
 
 // A quadric for one surface; the caller deletes it straight after.
@@ -59,13 +71,7 @@ const CubeFace CubeFaces[6] = {
 
 void EmitSphere(double r) {
   ApplyDrawMode();
-  if (FILE* scene = OpenScene()) {
-    WriteTransform();
-    std::fprintf(scene, "scale(%f,%f,%f,sphere {\n", r, r, r);
-    WriteMaterial();
-    std::fprintf(scene, "}))\n");
-    return;
-  }
+  if (SendToSink(Shape::Sphere, r, r, r)) return;
   const int n = QuadricDivisions();
   GLUquadric* quadric = NewQuadric();
   gluSphere(quadric, r, n, n);
@@ -74,13 +80,7 @@ void EmitSphere(double r) {
 
 void EmitBox(double sx, double sy, double sz) {
   ApplyDrawMode();
-  if (FILE* scene = OpenScene()) {
-    WriteTransform();
-    std::fprintf(scene, "scale(%f,%f,%f,translate(0.5,0.5,0.5,box {\n", sx, sy, sz);
-    WriteMaterial();
-    std::fprintf(scene, "})))\n");
-    return;
-  }
+  if (SendToSink(Shape::Box, sx, sy, sz)) return;
   const GLint mode = PushModelview();
   glScaled(sx, sy, sz);
   // The normals belong to the unscaled cube; GL_NORMALIZE, set by the view, rescales them.
@@ -95,13 +95,7 @@ void EmitBox(double sx, double sy, double sz) {
 
 void EmitCone(double h, double r1, double r2) {
   ApplyDrawMode();
-  if (FILE* scene = OpenScene()) {
-    WriteTransform();
-    std::fprintf(scene, "cone { height=%f; bottom_radius=%f; top_radius=%f;\n", h, r1, r2);
-    WriteMaterial();
-    std::fprintf(scene, "})\n");
-    return;
-  }
+  if (SendToSink(Shape::Cone, h, r1, r2)) return;
   const int n = QuadricDivisions();
   GLUquadric* wall = NewQuadric();
   gluCylinder(wall, r1, r2, h, n, n);
@@ -127,14 +121,7 @@ void EmitCone(double h, double r1, double r2) {
 
 void EmitPyramid(double h, double r) {
   ApplyDrawMode();
-  if (FILE* scene = OpenScene()) {
-    // The scene format scales the pyramid evenly by its base radius; h is not written.
-    WriteTransform();
-    std::fprintf(scene, "scale(%f,%f,%f,undecPyramid {\n", r, r, r);
-    WriteMaterial();
-    std::fprintf(scene, "}))\n");
-    return;
-  }
+  if (SendToSink(Shape::Pyramid, h, r, r)) return;
   const float step = 3.14159265358979323846f / 12;  // pi/12 in single precision
   glBegin(GL_TRIANGLES);
   for (int i = 0; i < 24; i += 2) {

@@ -1,6 +1,6 @@
 // The four solids the model is built from, each placed at the origin of the current
-// modelview frame. While a ray scene is open they write a scene entry instead of drawing.
-// None leaves the modelview matrix changed.
+// modelview frame. While a scene sink is set (a ray scene being written, say) they hand
+// themselves to it instead of drawing. None leaves the modelview matrix changed.
 #pragma once
 
 // Sphere of radius r centred on the origin.

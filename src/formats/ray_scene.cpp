@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "draw/draw_settings.h"
+#include "draw/scene_sink.h"
 #include "formats/atomic_file.h"
 
 namespace {
@@ -21,6 +22,50 @@ FILE* SceneOrExit() {
   }
   return file->Stream();
 }
+
+// Writes each primitive as one scene entry: its transform, its shape's opening line, its
+// material and the line that closes what the opening line opened.
+class RaySceneSink : public SceneSink {
+ public:
+  void Take(const ScenePrimitive& primitive) override {
+    FILE* scene = SceneOrExit();
+    const double* size = primitive.size;
+    WriteTransform();
+    switch (primitive.shape) {
+      case Shape::Sphere:
+        std::fprintf(scene, "scale(%f,%f,%f,sphere {\n", size[0], size[0], size[0]);
+        break;
+      case Shape::Box:
+        std::fprintf(scene, "scale(%f,%f,%f,translate(0.5,0.5,0.5,box {\n", size[0], size[1],
+                     size[2]);
+        break;
+      case Shape::Cone:
+        std::fprintf(scene, "cone { height=%f; bottom_radius=%f; top_radius=%f;\n", size[0],
+                     size[1], size[2]);
+        break;
+      case Shape::Pyramid:
+        // The format scales the pyramid evenly by its base radius; the height is not written.
+        std::fprintf(scene, "scale(%f,%f,%f,undecPyramid {\n", size[1], size[1], size[1]);
+        break;
+    }
+    WriteMaterial();
+    std::fprintf(scene, "%s", ClosingLine(primitive.shape));
+  }
+
+ private:
+  static const char* ClosingLine(Shape shape) {
+    switch (shape) {
+      case Shape::Box:
+        return "})))\n";
+      case Shape::Cone:
+        return "})\n";
+      default:
+        return "}))\n";
+    }
+  }
+};
+
+RaySceneSink raySceneSink;
 
 }  // namespace
 
@@ -37,6 +82,7 @@ bool BeginRayScene(const char* path) {
     return false;
   }
   DrawSettings::Get()->rayFile = file;
+  DrawSettings::Get()->sceneSink = &raySceneSink;
   FILE* scene = file->Stream();
   std::fprintf(scene, "KRV-raytracer 1.0\n\n");
   std::fprintf(scene, "camera { fov=30; position=(0,0.8,5); direction=(0,-0.8,-5); }\n\n");
@@ -48,6 +94,7 @@ bool EndRayScene() {
   AtomicFile* file = DrawSettings::Get()->rayFile;
   if (!file) return true;
   DrawSettings::Get()->rayFile = nullptr;
+  DrawSettings::Get()->sceneSink = nullptr;
   const bool written = file->Commit();
   const int error = file->error();
   delete file;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "draw/draw_settings.h"
+#include "draw/scene_sink.h"
 #include "formats/ray_scene.h"
 #include "support/gl_test_window.h"
 #include "support/temp_folder.h"
@@ -385,5 +386,44 @@ TEST_F(PrimitivesTest, PrimitivesLeaveMatrixModeAndMatricesAsTheyWere) {
         EXPECT_EQ(drawn[i].z, reference[i].z);
       }
     }
+  }
+}
+
+TEST_F(PrimitivesTest, ASceneSinkTakesEachPrimitiveWithItsSizesMatrixAndColoursInsteadOfIt) {
+  struct Recorder : SceneSink {
+    void Take(const ScenePrimitive& primitive) override { taken.push_back(primitive); }
+    std::vector<ScenePrimitive> taken;
+  } recorder;
+  const GLdouble turned[16] = {0, 0.6, 0.8, 0, 1, 0, 0, 0, 0, 0.8, -0.6, 0, 0.1, 0.2, 0.3, 1};
+  glLoadMatrixd(turned);
+  SelectDrawMode(Normal);
+  SetAmbient(0.1f, 0.2f, 0.3f);
+  SetDiffuse(0.4f, 0.5f, 0.6f);
+  DrawSettings::Get()->sceneSink = &recorder;
+  const Feedback drawn = Capture([] {
+    EmitSphere(1.5);
+    EmitBox(1, 2, 3);
+    EmitCone(4, 0.5, 0.25);
+    EmitPyramid(0.8, 2);
+  });
+  DrawSettings::Get()->sceneSink = nullptr;
+
+  EXPECT_EQ(drawn.values, 0);
+  // clang-format off
+  const struct { Shape shape; double size[3]; } expected[] = {
+      {Shape::Sphere,  {1.5, 1.5, 1.5}},
+      {Shape::Box,     {1, 2, 3}},
+      {Shape::Cone,    {4, 0.5, 0.25}},
+      {Shape::Pyramid, {0.8, 2, 2}},
+  };
+  // clang-format on
+  ASSERT_EQ(recorder.taken.size(), 4u);
+  for (int i = 0; i < 4; i++) {
+    const ScenePrimitive& taken = recorder.taken[i];
+    EXPECT_EQ(taken.shape, expected[i].shape) << i;
+    for (int k = 0; k < 3; k++) EXPECT_EQ(taken.size[k], expected[i].size[k]) << i;
+    for (int k = 0; k < 16; k++) EXPECT_FLOAT_EQ(taken.modelview[k], turned[k]) << i;
+    EXPECT_EQ(taken.ambient[2], 0.3f);
+    EXPECT_EQ(taken.diffuse[0], 0.4f);
   }
 }
