@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 
@@ -107,17 +108,30 @@ bool ReadPositionStream(FILE* in, unsigned int controlCount, PositionRecord* rec
   return true;
 }
 
-bool ReadPositionFile(const char* path, unsigned int controlCount, PositionRecord* record) {
+bool ReadPositionFile(const char* path, unsigned int controlCount, PositionRecord* record,
+                      std::string* problem) {
+  std::string unused;
+  if (!problem) problem = &unused;
   // Without O_NONBLOCK, opening a pipe that has no writer waits for one.
   const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return false;
+  if (fd < 0) {
+    *problem = std::strerror(errno);
+    return false;
+  }
   struct stat status;
   FILE* in = nullptr;
   if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || !(in = fdopen(fd, "r"))) {
+    const int error = errno;
+    if (fstat(fd, &status) != 0 || S_ISREG(status.st_mode)) {
+      *problem = std::strerror(error);
+    } else {
+      *problem = S_ISDIR(status.st_mode) ? std::strerror(EISDIR) : "not a regular file";
+    }
     close(fd);
     return false;
   }
   const bool read = ReadPositionStream(in, controlCount, record);
+  if (!read) *problem = std::ferror(in) ? std::strerror(errno) : "not a position file";
   std::fclose(in);
   return read;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 #include <vector>
 
 // What a position file was read into: the camera's seven numbers, then the control
@@ -27,5 +28,8 @@ bool ReadPositionStream(FILE* in, unsigned int controlCount, PositionRecord* rec
 
 // Reads the position file at path as ReadPositionStream does. False, without waiting, when
 // path cannot be opened or is not a regular file: a pipe, a device or a folder has no
-// position to give and might never end or never answer.
-bool ReadPositionFile(const char* path, unsigned int controlCount, PositionRecord* record);
+// position to give and might never end or never answer. On false, problem (when given)
+// holds the reason in a few words for a message, such as "No such file or directory" or
+// "not a position file".
+bool ReadPositionFile(const char* path, unsigned int controlCount, PositionRecord* record,
+                      std::string* problem = nullptr);

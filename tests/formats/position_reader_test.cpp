@@ -164,10 +164,22 @@ TEST(PositionReader, OnlyARegularFileIsRead) {
   PositionRecord record;
   // An alarm ends the test if opening the pipe waits.
   alarm(10);
-  EXPECT_FALSE(ReadPositionFile(pipe.c_str(), 14, &record));
-  EXPECT_FALSE(ReadPositionFile(device.c_str(), 14, &record));
-  EXPECT_FALSE(ReadPositionFile(folder.path().c_str(), 14, &record));
-  EXPECT_FALSE(ReadPositionFile(folder.Path("missing.pos").c_str(), 14, &record));
+  const std::string text = folder.Path("text.pos");
+  WriteFile(text, "a pose\n");
+  // clang-format off
+  const struct { std::string path; const char* problem; } refused[] = {
+      {pipe,                        "not a regular file"},
+      {device,                      "not a regular file"},
+      {folder.path(),               "Is a directory"},
+      {folder.Path("missing.pos"),  "No such file or directory"},
+      {text,                        "not a position file"},
+  };
+  // clang-format on
+  for (const auto& c : refused) {
+    std::string problem;
+    EXPECT_FALSE(ReadPositionFile(c.path.c_str(), 14, &record, &problem)) << c.path;
+    EXPECT_EQ(problem, c.problem) << c.path;
+  }
   alarm(0);
   EXPECT_TRUE(ReadPositionFile(file.c_str(), 14, &record));
   EXPECT_FLOAT_EQ(record.camera[4], 0.001f);
