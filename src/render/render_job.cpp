@@ -37,19 +37,13 @@ void TellCannotWrite(const std::string& path, int error) {
   Tell("cannot write " + path + ": " + std::strerror(error));
 }
 
-// The names of one picture's or one frame's files; empty for files not asked for.
-struct OutputNames {
-  std::string bmp;
-  std::string png;
-  std::string ray;
-};
-
-OutputNames NamesOf(const RenderOptions& options, int frame) {
-  if (options.frames == 0) return {options.bmpPath, options.pngPath, options.rayPath};
-  auto name = [frame](const std::string& pattern) {
-    return pattern.empty() ? pattern : FrameName(pattern, frame);
-  };
-  return {name(options.bmpPath), name(options.pngPath), name(options.rayPath)};
+// The names of one picture's or one frame's files, one for each output, in their order.
+std::vector<std::string> NamesOf(const RenderOptions& options, int frame) {
+  std::vector<std::string> names;
+  for (const RenderOutput& output : options.outputs) {
+    names.push_back(options.frames == 0 ? output.path : FrameName(output.path, frame));
+  }
+  return names;
 }
 
 // Whether a save to path could start, found by making and removing the temporary file the
@@ -81,16 +75,14 @@ bool CheckOutputs(const RenderOptions& options) {
   const int count = options.frames == 0 ? 1 : options.frames;
   std::set<std::string> seen;
   for (int frame = 0; frame < count; frame++) {
-    const OutputNames names = NamesOf(options, frame);
-    for (const std::string* path : {&names.bmp, &names.png, &names.ray}) {
-      if (path->empty()) continue;
-      if (!seen.insert(*path).second) {
-        Tell("the name " + *path + " is given for two outputs");
+    for (const std::string& path : NamesOf(options, frame)) {
+      if (!seen.insert(path).second) {
+        Tell("the name " + path + " is given for two outputs");
         return false;
       }
       int error = 0;
-      if (!CanWrite(*path, &error)) {
-        TellCannotWrite(*path, error);
+      if (!CanWrite(path, &error)) {
+        TellCannotWrite(path, error);
         return false;
       }
     }
@@ -98,42 +90,55 @@ bool CheckOutputs(const RenderOptions& options) {
   return true;
 }
 
-// Writes one state's files, each as the modeler's File command would: the picture from
-// one draw, the scene from a draw of its own.
-bool WriteOutputs(ModelerView* view, const OutputNames& names) {
+bool IsPicture(OutputFormat format) {
+  return format == OutputFormat::Bmp || format == OutputFormat::Png;
+}
+
+// Writes one file of a state. A picture's pixels come from the draw its caller made; a
+// scene draws the view once more through its sink.
+bool WriteOutput(ModelerView* view, OutputFormat format, const std::string& path,
+                 const unsigned char* pixels) {
   const int width = view->w();
   const int height = view->h();
-  if (!names.bmp.empty() || !names.png.empty()) {
-    std::vector<unsigned char> pixels(static_cast<std::size_t>(width) * height * 3);
-    DrawViewPicture(view, width, height, pixels.data());
-    if (!names.bmp.empty() && !WriteBmpFile(names.bmp.c_str(), width, height, pixels.data())) {
-      TellCannotWrite(names.bmp, errno);
-      return false;
-    }
-    if (!names.png.empty() && !WritePngFile(names.png.c_str(), width, height, pixels.data())) {
-      TellCannotWrite(names.png, errno);
-      return false;
+  bool written = false;
+  switch (format) {
+    case OutputFormat::Bmp:
+      written = WriteBmpFile(path.c_str(), width, height, pixels);
+      break;
+    case OutputFormat::Png:
+      written = WritePngFile(path.c_str(), width, height, pixels);
+      break;
+    case OutputFormat::Ray:
+      if (BeginRayScene(path.c_str())) {
+        view->draw();
+        written = EndRayScene();
+      }
+      break;
+  }
+  if (!written) TellCannotWrite(path, errno);
+  return written;
+}
+
+// Writes one state's files, each as the modeler's File command would: every picture from
+// one draw, each scene from a draw of its own.
+bool WriteOutputs(ModelerView* view, const RenderOptions& options,
+                  const std::vector<std::string>& names) {
+  std::vector<unsigned char> pixels;
+  for (const RenderOutput& output : options.outputs) {
+    if (IsPicture(output.format) && pixels.empty()) {
+      pixels.resize(static_cast<std::size_t>(view->w()) * view->h() * 3);
+      DrawViewPicture(view, view->w(), view->h(), pixels.data());
     }
   }
-  if (!names.ray.empty()) {
-    if (!BeginRayScene(names.ray.c_str())) {
-      TellCannotWrite(names.ray, errno);
-      return false;
-    }
-    view->draw();
-    if (!EndRayScene()) {
-      TellCannotWrite(names.ray, errno);
-      return false;
-    }
+  for (std::size_t i = 0; i < names.size(); i++) {
+    if (!WriteOutput(view, options.outputs[i].format, names[i], pixels.data())) return false;
   }
   return true;
 }
 
-void ShowProgress(int frame, int frames, const OutputNames& names) {
+void ShowProgress(int frame, int frames, const std::vector<std::string>& names) {
   std::string line = "frame " + std::to_string(frame + 1) + " of " + std::to_string(frames) + ":";
-  for (const std::string* path : {&names.bmp, &names.png, &names.ray}) {
-    if (!path->empty()) line += " " + *path;
-  }
+  for (const std::string& path : names) line += " " + path;
   std::fprintf(stderr, "%s\n", line.c_str());
   std::fflush(stderr);
 }
@@ -196,7 +201,7 @@ int RunRender(const RenderOptions& options) {
   if (!CheckOutputs(options)) return RenderImpossible;
 
   if (options.frames == 0)
-    return WriteOutputs(view, NamesOf(options, 0)) ? RenderDone : RenderFailed;
+    return WriteOutputs(view, options, NamesOf(options, 0)) ? RenderDone : RenderFailed;
 
   // After a load the modeler redraws the view, and that draw runs the animation cycle when
   // the pose's Animation value is new; the frames follow on from it as from the window.
@@ -205,8 +210,8 @@ int RunRender(const RenderOptions& options) {
   for (int frame = 0; frame < options.frames; frame++) {
     ModelerApplication::Get()->SetValue(Animation,
                                         static_cast<double>(frame) / (options.frames - 1));
-    const OutputNames names = NamesOf(options, frame);
-    if (!WriteOutputs(view, names)) return RenderFailed;
+    const std::vector<std::string> names = NamesOf(options, frame);
+    if (!WriteOutputs(view, options, names)) return RenderFailed;
     if (terminal) ShowProgress(frame, options.frames, names);
   }
   return RenderDone;

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <iterator>
 #include <map>
 #include <set>
 
@@ -59,6 +60,30 @@ struct Names {
   int value;
 };
 
+struct OutputOption {
+  const char* option;
+  OutputFormat format;
+};
+
+// In the order of OutputFormat, which is also the order in which a frame's files are named.
+const OutputOption outputOptions[] = {
+    {"--bmp", OutputFormat::Bmp},
+    {"--png", OutputFormat::Png},
+    {"--ray", OutputFormat::Ray},
+};
+
+const std::size_t outputCount = std::size(outputOptions);
+
+// "--bmp, --png or --ray"
+std::string OutputOptionList() {
+  std::string list;
+  for (std::size_t i = 0; i < outputCount; i++) {
+    if (i > 0) list += i + 1 < outputCount ? ", " : " or ";
+    list += outputOptions[i].option;
+  }
+  return list;
+}
+
 const Names modeNames[] = {{"normal", Normal}, {"flat", FlatShaded}, {"wireframe", Wireframe}};
 const Names qualityNames[] = {{"high", High}, {"medium", Medium}, {"low", Low}, {"poor", Poor}};
 
@@ -80,12 +105,13 @@ CommandLine ParseRenderOptions(int argc, const char* const* argv, RenderOptions*
   *options = RenderOptions();
   // Every option but --help and --version takes a value, as "--size 640x480" or
   // "--size=640x480".
-  const std::set<std::string> known = {"--pose",   "--size", "--mode", "--quality",
-                                       "--frames", "--bmp",  "--png",  "--ray"};
-  const std::map<std::string, std::string*> names = {{"--pose", &options->posePath},
-                                                     {"--bmp", &options->bmpPath},
-                                                     {"--png", &options->pngPath},
-                                                     {"--ray", &options->rayPath}};
+  std::set<std::string> known = {"--pose", "--size", "--mode", "--quality", "--frames"};
+  std::map<std::string, std::string*> names = {{"--pose", &options->posePath}};
+  std::string paths[outputCount];
+  for (std::size_t i = 0; i < outputCount; i++) {
+    known.insert(outputOptions[i].option);
+    names[outputOptions[i].option] = &paths[i];
+  }
   std::set<std::string> given;
   for (int i = 0; i < argc; i++) {
     std::string option = argv[i];
@@ -150,13 +176,15 @@ CommandLine ParseRenderOptions(int argc, const char* const* argv, RenderOptions*
     }
   }
 
-  const std::string* outputs[] = {&options->bmpPath, &options->pngPath, &options->rayPath};
-  if (outputs[0]->empty() && outputs[1]->empty() && outputs[2]->empty()) {
-    *problem = "nothing to write: give --bmp, --png or --ray (see --help)";
+  for (std::size_t i = 0; i < outputCount; i++) {
+    if (!paths[i].empty()) options->outputs.push_back({outputOptions[i].format, paths[i]});
+  }
+  if (options->outputs.empty()) {
+    *problem = "nothing to write: give " + OutputOptionList() + " (see --help)";
     return CommandLine::Invalid;
   }
-  for (const std::string* output : outputs) {
-    if (!output->empty() && options->frames > 0 && !CheckFramePattern(*output, problem)) {
+  for (const RenderOutput& output : options->outputs) {
+    if (options->frames > 0 && !CheckFramePattern(output.path, problem)) {
       return CommandLine::Invalid;
     }
   }

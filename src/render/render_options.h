@@ -2,8 +2,20 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "draw/draw_settings.h"
+
+// The kinds of file modeler-render writes. Pictures come from one draw read back; scenes
+// from a walk of the model through a scene sink.
+enum class OutputFormat { Bmp, Png, Ray };
+
+struct RenderOutput {
+  OutputFormat format;
+  // The file's name; with frames, a pattern holding one printf integer field for the
+  // frame number.
+  std::string path;
+};
 
 struct RenderOptions {
   std::string posePath;  // empty: the pose of a fresh start
@@ -14,10 +26,8 @@ struct RenderOptions {
   // 0 for one picture of the pose; otherwise at least 2 frames of the animation cycle,
   // and every output name then holds one printf integer field for the frame number.
   int frames = 0;
-  // An empty name writes no such file.
-  std::string bmpPath;
-  std::string pngPath;
-  std::string rayPath;
+  // At least one, each format at most once, in the order of the formats above.
+  std::vector<RenderOutput> outputs;
 };
 
 enum class CommandLine { Render, Help, Version, Invalid };
