@@ -6,6 +6,11 @@
 #include <string>
 #include <vector>
 
+// The largest magnitude a camera number or control value of a pose may have, wherever the
+// pose comes from. Far beyond any pose a person makes, it keeps every matrix the figure is
+// drawn with finite and every number a file is written with short enough to read back.
+const float PoseNumberLimit = 1e6f;
+
 // What a position file was read into: the camera's seven numbers, then the control
 // pairs up to the first one that cannot be read or whose index is out of range.
 struct PositionRecord {
