@@ -2,9 +2,11 @@
 #include "app/control_spec.h"
 #include "app/figure_control.h"
 #include "app/modeler_application.h"
+#include "app/process_start.h"
 #include "figure/figure_view.h"
 
 int main(int, char**) {
+  PrepareProcess();
   // The slider labels point into this table, so it lives until the end of main.
   ControlSpec table[FigureControlCount];
   FillFigureControls(table);

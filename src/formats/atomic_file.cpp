@@ -13,6 +13,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "formats/descriptor_name.h"
+#include "formats/temporary_files.h"
+
 namespace {
 
 std::string FolderOf(const std::string& path) {
@@ -22,8 +25,9 @@ std::string FolderOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
-// Makes a file of our own beside target, which no one else may open while it is written.
-int CreateTemporary(const std::string& target, std::string* tempPath) {
+// Makes a file of our own beside target, which no one else may open while it is written,
+// and tracks it for removal should a signal end the process; *handle is for forgetting it.
+int CreateTemporary(const std::string& target, std::string* tempPath, int* handle) {
   static unsigned serial = 0;
   const std::string::size_type slash = target.rfind('/');
   const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
@@ -32,8 +36,15 @@ int CreateTemporary(const std::string& target, std::string* tempPath) {
   for (int attempt = 0; attempt < 100; attempt++) {
     *tempPath = folder + "." + name + "." + std::to_string(getpid()) + "-" +
                 std::to_string(serial++) + ".tmp";
+    // Tracked before it exists, so that a signal finds it from its first moment.
+    *handle = TrackTemporaryFile(tempPath->c_str());
     const int fd = open(tempPath->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd >= 0 || errno != EEXIST) return fd;
+    if (fd >= 0) return fd;
+    const int error = errno;
+    ForgetTemporaryFile(*handle);
+    *handle = -1;
+    errno = error;
+    if (error != EEXIST) return -1;
   }
   return -1;
 }
@@ -92,7 +103,8 @@ ssize_t WriteWithoutSignals(int fd, const char* data, size_t size) {
 
 }  // namespace
 
-AtomicFile::AtomicFile() : stream_(nullptr), fd_(-1), mode_(0600), error_(0) {}
+AtomicFile::AtomicFile()
+    : stream_(nullptr), fd_(-1), shared_(false), tempHandle_(-1), mode_(0600), error_(0) {}
 
 AtomicFile::~AtomicFile() {
   Abandon();
@@ -123,7 +135,16 @@ ssize_t AtomicFile::WriteToFile(void* self, const char* data, size_t size) {
   AtomicFile* file = static_cast<AtomicFile*>(self);
   size_t done = 0;
   while (done < size) {
-    const ssize_t written = WriteWithoutSignals(file->fd_, data + done, size - done);
+    std::size_t piece = size - done;
+    if (file->shared_) {
+      // Once the descriptor is ready, a piece of PIPE_BUF bytes fits without blocking.
+      if (!file->WaitForRoom()) {
+        file->Fail();
+        return static_cast<ssize_t>(done);
+      }
+      piece = std::min<std::size_t>(piece, PIPE_BUF);
+    }
+    const ssize_t written = WriteWithoutSignals(file->fd_, data + done, piece);
     if (written > 0) {
       done += static_cast<size_t>(written);
       file->lastProgress_ = Clock::now();
@@ -142,11 +163,28 @@ ssize_t AtomicFile::WriteToFile(void* self, const char* data, size_t size) {
   return static_cast<ssize_t>(size);
 }
 
+bool AtomicFile::OpenDescriptor(int descriptor) {
+  const int flags = fcntl(descriptor, F_GETFL);
+  if (flags == -1 || (flags & O_ACCMODE) == O_RDONLY) return Fail(EBADF);
+  struct stat file;
+  if (fstat(descriptor, &file) != 0) return Fail();
+  // What the program printed there itself comes first.
+  if (descriptor == STDOUT_FILENO) std::fflush(stdout);
+  fd_ = fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
+  if (fd_ < 0) return Fail();
+  shared_ = !S_ISREG(file.st_mode);
+  return true;
+}
+
 bool AtomicFile::Open(const char* path) {
   Abandon();
   error_ = 0;
+  shared_ = false;
   if (!path || !*path) return Fail(ENOENT);
   path_ = path;
+
+  const int descriptor = DescriptorNamed(path);
+  if (descriptor >= 0) return OpenDescriptor(descriptor) && OpenStream();
 
   struct stat target;
   const bool exists = stat(path, &target) == 0;
@@ -161,7 +199,7 @@ bool AtomicFile::Open(const char* path) {
   struct stat link;
   const bool absent = !exists && lstat(path, &link) != 0 && errno == ENOENT;
   if (absent || (exists && S_ISREG(target.st_mode))) {
-    fd_ = CreateTemporary(path_, &tempPath_);
+    fd_ = CreateTemporary(path_, &tempPath_, &tempHandle_);
     if (fd_ < 0) {
       tempPath_.clear();
       return Fail();
@@ -182,6 +220,10 @@ bool AtomicFile::Open(const char* path) {
         open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
     if (fd_ < 0) return Fail();
   }
+  return OpenStream();
+}
+
+bool AtomicFile::OpenStream() {
   opened_ = lastProgress_ = Clock::now();
 
   const cookie_io_functions_t io = {nullptr, WriteToFile, nullptr, nullptr};
@@ -215,6 +257,8 @@ bool AtomicFile::Commit() {
   if (ok && !direct) {
     ok = std::rename(tempPath_.c_str(), path_.c_str()) == 0 || Fail();
     if (ok) {
+      ForgetTemporaryFile(tempHandle_);
+      tempHandle_ = -1;
       tempPath_.clear();
       SyncFolder(FolderOf(path_));
     }
@@ -235,6 +279,8 @@ void AtomicFile::Abandon() {
   }
   if (!tempPath_.empty()) {
     unlink(tempPath_.c_str());
+    ForgetTemporaryFile(tempHandle_);
+    tempHandle_ = -1;
     tempPath_.clear();
   }
 }

@@ -20,6 +20,17 @@
 // waiting: a pipe nobody reads fails at once. Once open, a save fails rather than wait when
 // the reader takes nothing for `stallLimit`, or has not taken everything by `pipeLimit`.
 //
+// A name that stands for a descriptor the process has open (/dev/stdout, /dev/fd/N and the
+// like) is written into that descriptor, through a copy of it: a log the shell opened for
+// appending gets the content at its end, a pipe or a terminal gets the bytes, and nothing is
+// reopened or replaced. Such a descriptor that is not open, or open only for reading, fails
+// the save with EBADF. A pipe, terminal or socket there is shared with other processes and
+// cannot be made non-blocking for this save alone, so the save waits for room before each
+// write and writes no more than fits, under the same limits as a pipe opened by name.
+//
+// While the temporary file exists it is tracked (temporary_files.h), so that a program that
+// calls RemoveTemporaryFilesOnSignals loses it, and only it, when a signal ends the program.
+//
 // No write ends the process: a reader that has gone (SIGPIPE) or the process's file size
 // limit (SIGXFSZ) fails the write with EPIPE or EFBIG, whatever those signals' actions are.
 class AtomicFile {
@@ -57,6 +68,11 @@ class AtomicFile {
   // The stream's way to the file: records the error of a failed write where it happens,
   // since by the time the stream is closed errno may tell of something else.
   static ssize_t WriteToFile(void* self, const char* data, size_t size);
+  // Writes into the open descriptor itself; false, with error() set, when it is not open
+  // for writing.
+  bool OpenDescriptor(int descriptor);
+  // Puts the stream over fd_, once the file or descriptor is open.
+  bool OpenStream();
   // Waits until a pipe or device written directly takes more; false, with errno set to
   // ETIMEDOUT, when one of the limits above has passed.
   bool WaitForRoom();
@@ -66,6 +82,8 @@ class AtomicFile {
   FILE* stream_;
   std::unique_ptr<char[]> buffer_;  // the stream's, kept past its closing
   int fd_;                          // the temporary file, or the target when written directly
+  bool shared_;                     // fd_ is a copy of a pipe, terminal or socket of the process
+  int tempHandle_;                  // the temporary file's handle in temporary_files.h
   std::string path_;                // the target, symbolic links resolved
   std::string tempPath_;            // empty when written directly
   mode_t mode_;                     // what the temporary file becomes on commit

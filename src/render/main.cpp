@@ -1,10 +1,12 @@
 // Program entry of modeler-render, the modeler's companion that draws without a display.
 #include <cstdio>
 
+#include "app/process_start.h"
 #include "render/render_job.h"
 #include "render/render_options.h"
 
 int main(int argc, char** argv) {
+  PrepareProcess();
   RenderOptions options;
   std::string problem;
   switch (ParseRenderOptions(argc - 1, argv + 1, &options, &problem)) {

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,7 +14,9 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 
+#include "app/process_start.h"
 #include "support/temp_folder.h"
 #include "support/write_failures.h"
 
@@ -55,6 +58,51 @@ mode_t LinkModeOf(const std::string& path) {
   struct stat status;
   return lstat(path.c_str(), &status) == 0 ? status.st_mode : 0;
 }
+
+// Empty when the two are equal, else where they part, so that a failure stays short.
+std::string Difference(const std::string& got, const std::string& expected) {
+  if (got == expected) return "";
+  std::size_t at = 0;
+  while (at < got.size() && at < expected.size() && got[at] == expected[at]) at++;
+  return "got " + std::to_string(got.size()) + " bytes, expected " +
+         std::to_string(expected.size()) + ", first difference at byte " + std::to_string(at);
+}
+
+ino_t InodeOf(const std::string& path) {
+  struct stat status;
+  return stat(path.c_str(), &status) == 0 ? status.st_ino : 0;
+}
+
+// Reads what arrives at fd on a thread of its own until every writer has gone, as the
+// command at the other end of a pipe or the terminal would; a terminal's line ends lose the
+// carriage return that the terminal adds.
+class Drain {
+ public:
+  explicit Drain(int fd) : fd_(fd), thread_(&Drain::Read, this) {}
+  ~Drain() { Received(); }
+  std::string Received() {
+    if (thread_.joinable()) thread_.join();
+    return received_;
+  }
+
+ private:
+  void Read() {
+    char buffer[4096];
+    for (;;) {
+      const ssize_t got = read(fd_, buffer, sizeof buffer);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) break;  // the end of a pipe, or EIO from a terminal's master
+      for (ssize_t i = 0; i < got; i++) {
+        if (buffer[i] != '\r') received_ += buffer[i];
+      }
+    }
+    close(fd_);
+  }
+
+  int fd_;
+  std::thread thread_;
+  std::string received_;
+};
 
 }  // namespace
 
@@ -325,5 +373,158 @@ TEST(AtomicFile, SaveIntoAPipeFinishesOrFailsWithoutWaitingForever) {
         },
         testing::ExitedWithCode(0), "");
     EXPECT_EQ(ListFolder(folder.path()), "pipe\n");
+  }
+}
+
+// As a shell starts a program with `>> log`, `| command` or on a terminal: the name of the
+// descriptor reaches the very file, pipe or terminal the descriptor is open on, and the
+// descriptor stays open for what the program writes next.
+TEST(AtomicFile, NameOfAnOpenDescriptorIsWrittenIntoThatDescriptor) {
+  enum Kind { AppendedLog, Pipe, Terminal };
+  struct Case {
+    const char* name;
+    Kind kind;
+    int number;        // the descriptor's number in the process that saves
+    const char* path;  // "link" for a symbolic link to /proc/self/fd/<number>
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"log, /dev/stdout",            AppendedLog, 1, "/dev/stdout"},
+      {"log, /dev/fd/N",              AppendedLog, 9, "/dev/fd/9"},
+      {"log, link to /proc/self/fd/N", AppendedLog, 9, "link"},
+      {"pipe, /dev/stderr",           Pipe,        2, "/dev/stderr"},
+      {"pipe, /proc/self/fd/N",       Pipe,        9, "/proc/self/fd/9"},
+      {"terminal, /dev/stdout",       Terminal,    1, "/dev/stdout"},
+  };
+  // clang-format on
+  // More than a pipe or a terminal holds, so the save must wait for the reader.
+  std::string content;
+  for (int line = 0; content.size() < 200000; line++) content += std::to_string(line) + "\n";
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    const std::string log = folder.Path("log");
+    std::string path = c.path;
+    if (path == "link") {
+      path = folder.Path("scene.ray");
+      ASSERT_EQ(symlink(("/proc/self/fd/" + std::to_string(c.number)).c_str(), path.c_str()), 0);
+    }
+    int fd = -1;
+    std::unique_ptr<Drain> drain;
+    if (c.kind == AppendedLog) {
+      WriteFile(log, "earlier\n");
+      fd = open(log.c_str(), O_WRONLY | O_APPEND);
+    } else if (c.kind == Pipe) {
+      int ends[2];
+      ASSERT_EQ(pipe(ends), 0);
+      drain = std::make_unique<Drain>(ends[0]);
+      fd = ends[1];
+    } else {
+      int master = -1;
+      ASSERT_EQ(openpty(&master, &fd, nullptr, nullptr, nullptr), 0);
+      drain = std::make_unique<Drain>(master);
+    }
+    ASSERT_GE(fd, 0);
+    const ino_t inode = InodeOf(log);
+    EXPECT_EXIT(
+        {
+          alarm(20);
+          dup2(fd, c.number);
+          const int error = Save(path, content);
+          if (error != 0) {
+            std::fprintf(stderr, "the save gave %s\n", std::strerror(error));
+            std::exit(1);
+          }
+          std::exit(write(c.number, "after\n", 6) == 6 ? 0 : 2);
+        },
+        testing::ExitedWithCode(0), "");
+    close(fd);
+    if (c.kind == AppendedLog) {
+      EXPECT_EQ(Difference(ReadFile(log), "earlier\n" + content + "after\n"), "");
+      EXPECT_EQ(InodeOf(log), inode);
+    } else {
+      EXPECT_EQ(Difference(drain->Received(), content + "after\n"), "");
+    }
+    EXPECT_EQ(ListFolder(folder.path()), std::string(c.kind == AppendedLog ? "log\n" : "") +
+                                             (std::string(c.path) == "link" ? "scene.ray\n" : ""));
+  }
+}
+
+TEST(AtomicFile, NameOfADescriptorNotOpenForWritingFailsAndTouchesNothing) {
+  TempFolder folder;
+  const std::string log = folder.Path("log");
+  WriteFile(log, "earlier\n");
+  const int readOnly = open(log.c_str(), O_RDONLY);
+  ASSERT_GE(readOnly, 0);
+  const std::string paths[] = {
+      "/dev/fd/" + std::to_string(readOnly),
+      "/proc/self/fd/999",  // not open
+      "/dev/fd/99999999999",
+  };
+  for (const std::string& path : paths) {
+    SCOPED_TRACE(path);
+    AtomicFile file;
+    EXPECT_FALSE(file.Open(path.c_str()));
+    EXPECT_EQ(file.error(), EBADF);
+  }
+  close(readOnly);
+  EXPECT_EQ(ReadFile(log), "earlier\n");
+  EXPECT_EQ(ListFolder(folder.path()), "log\n");
+}
+
+// Names that only look like those of descriptors are files like any other.
+TEST(AtomicFile, FilesNamedLikeDescriptorsAreSavedAsFiles) {
+  TempFolder folder;
+  mkdir(folder.Path("fd").c_str(), 0755);
+  for (const char* name : {"fd/1", "stdout"}) {
+    SCOPED_TRACE(name);
+    const std::string path = folder.Path(name);
+    WriteFile(path, "old");
+    EXPECT_EQ(Save(path, "new"), 0);
+    EXPECT_EQ(ReadFile(path), "new");
+  }
+  EXPECT_EQ(ListFolder(folder.Path("fd")), "1\n");
+}
+
+// A program ended by a signal while it saves, as by Ctrl+C, `kill` or a closed terminal:
+// the save's temporary file goes, the file at the path keeps its earlier content, a file
+// saved before stays, and the program's parent sees it ended by that signal. A signal the
+// program was started ignoring, as under nohup, lets the save finish.
+TEST(AtomicFile, SignalDuringASaveRemovesItsTemporaryFileAndEndsTheProgram) {
+  struct Case {
+    int signal;
+    bool ignoredAtStart;
+  };
+  const Case cases[] = {{SIGINT, false}, {SIGTERM, false}, {SIGHUP, false}, {SIGHUP, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(strsignal(c.signal) + std::string(c.ignoredAtStart ? ", ignored" : ""));
+    TempFolder folder;
+    const std::string earlier = folder.Path("pose.pos");
+    const std::string finished = folder.Path("shot.bmp");
+    WriteFile(earlier, "earlier\n");
+    const auto save = [&] {
+      alarm(20);
+      std::signal(c.signal, c.ignoredAtStart ? SIG_IGN : SIG_DFL);
+      PrepareProcess();
+      if (Save(finished, "finished\n") != 0) std::exit(1);
+      AtomicFile file;
+      if (!file.Open(earlier.c_str())) std::exit(2);
+      std::fputs("half of the new", file.Stream());
+      std::fflush(file.Stream());
+      // From another thread, as a signal from outside may land on any of the program's.
+      std::thread([&] { kill(getpid(), c.signal); }).join();
+      std::fputs(" content\n", file.Stream());
+      std::exit(file.Commit() ? 0 : 3);
+    };
+    if (c.ignoredAtStart) {
+      EXPECT_EXIT(save(), testing::ExitedWithCode(0), "");
+      EXPECT_EQ(ReadFile(earlier), "half of the new content\n");
+    } else {
+      EXPECT_EXIT(save(), testing::KilledBySignal(c.signal), "");
+      EXPECT_EQ(ReadFile(earlier), "earlier\n");
+    }
+    EXPECT_EQ(ReadFile(finished), "finished\n");
+    EXPECT_EQ(ListFolder(folder.path()), "pose.pos\nshot.bmp\n");
   }
 }

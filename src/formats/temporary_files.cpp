@@ -1,0 +1,77 @@
+#include "formats/temporary_files.h"
+
+#include <limits.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+// A slot's states. The handler takes only Armed slots, and marks them so that nothing
+// writes into a path it is reading; a slot it has taken is never used again, as the
+// process is ending.
+enum SlotState : int { Free, Filling, Armed, Removing };
+
+struct Slot {
+  std::atomic<int> state;
+  char path[PATH_MAX];
+};
+
+// Fixed storage: a handler may not allocate. Any thread may run the handler, so the states
+// are atomics, which are lock-free and so safe to use in it.
+Slot slots[4];
+static_assert(ATOMIC_INT_LOCK_FREE == 2, "the handler needs lock-free atomics");
+
+const int signalsHandled[] = {SIGINT, SIGTERM, SIGHUP};
+
+void RemoveAndEnd(int signal) {
+  const int savedErrno = errno;
+  for (Slot& slot : slots) {
+    int armed = Armed;
+    if (slot.state.compare_exchange_strong(armed, Removing)) unlink(slot.path);
+  }
+  // The signal stays blocked until the handler returns, and is then taken with its
+  // default action, which ends the process.
+  ::signal(signal, SIG_DFL);
+  raise(signal);
+  errno = savedErrno;
+}
+
+}  // namespace
+
+int TrackTemporaryFile(const char* path) {
+  if (std::strlen(path) >= PATH_MAX) return -1;
+  for (int i = 0; i < static_cast<int>(sizeof slots / sizeof slots[0]); i++) {
+    int free = Free;
+    if (!slots[i].state.compare_exchange_strong(free, Filling)) continue;
+    std::strcpy(slots[i].path, path);
+    slots[i].state.store(Armed);
+    return i;
+  }
+  return -1;
+}
+
+void ForgetTemporaryFile(int handle) {
+  if (handle < 0) return;
+  int armed = Armed;
+  // Fails only when the handler has the slot, and then the process is ending.
+  slots[handle].state.compare_exchange_strong(armed, Free);
+}
+
+void RemoveTemporaryFilesOnSignals() {
+  struct sigaction action;
+  std::memset(&action, 0, sizeof action);
+  action.sa_handler = RemoveAndEnd;
+  action.sa_flags = SA_RESTART;
+  // One signal's removal is not interrupted by another's.
+  sigemptyset(&action.sa_mask);
+  for (const int signal : signalsHandled) sigaddset(&action.sa_mask, signal);
+  for (const int signal : signalsHandled) {
+    struct sigaction previous;
+    if (sigaction(signal, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN) continue;
+    sigaction(signal, &action, nullptr);
+  }
+}
