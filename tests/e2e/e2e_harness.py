@@ -60,9 +60,10 @@ CHOOSER_FIELD = (119, 477)
 class Session:
     """One run of the modeler in a fresh HOME and working folder on its own X server."""
 
-    def __init__(self, name, modeler, artifacts, file_size_limit=None):
+    def __init__(self, name, modeler, artifacts, file_size_limit=None, closed_streams=()):
         self.name = name
         self.file_size_limit = file_size_limit
+        self.closed_streams = closed_streams
         self.modeler_path = modeler
         self.artifacts = artifacts
         # A short path: the file chooser's Filename field shows some forty characters, and a
@@ -123,12 +124,15 @@ class Session:
         """Runs in the child before the modeler starts. With a file size limit, as `ulimit -f`
         sets one, a write past it raises SIGXFSZ, whose default action ends a process: the
         modeler must fail that save with an alert and go on. SIGPIPE keeps its default action
-        too, as in a shell."""
+        too, as in a shell. The standard streams in closed_streams are closed."""
         die_with_parent()
         signal.signal(signal.SIGXFSZ, signal.SIG_DFL)
         signal.signal(signal.SIGPIPE, signal.SIG_DFL)
         if self.file_size_limit is not None:
             resource.setrlimit(resource.RLIMIT_FSIZE, (self.file_size_limit,) * 2)
+        # As a shell's `2>&-` starts it: the descriptor is not open at all.
+        for fd in self.closed_streams:
+            os.close(fd)
 
     def finish(self, failed):
         try:
@@ -541,7 +545,7 @@ def stop_on_sigterm(signum, frame):
     raise ScenarioFailure("stopped by SIGTERM")
 
 
-def run_scenario(name, body, file_size_limit=None):
+def run_scenario(name, body, file_size_limit=None, closed_streams=()):
     """Entry point of a scenario script: parses the arguments CTest passes, runs body(session)
     and exits 0 on success, 1 on failure."""
     parser = argparse.ArgumentParser()
@@ -549,7 +553,7 @@ def run_scenario(name, body, file_size_limit=None):
     parser.add_argument("--artifacts", required=True)
     args = parser.parse_args()
     session = Session(name, os.path.abspath(args.modeler), os.path.abspath(args.artifacts),
-                      file_size_limit)
+                      file_size_limit, closed_streams)
     # A polite kill still saves the pictures and cleans up.
     signal.signal(signal.SIGTERM, stop_on_sigterm)
     failed = True
