@@ -473,6 +473,33 @@ TEST(AtomicFile, NameOfADescriptorNotOpenForWritingFailsAndTouchesNothing) {
   EXPECT_EQ(ListFolder(folder.path()), "log\n");
 }
 
+// A pipe the program was started with is shared with its reader, so the save cannot make it
+// non-blocking; still it must not wait forever for a reader that stopped or went away.
+TEST(AtomicFile, NameOfAPipeWhoseReaderStopsOrLeavesFailsInsteadOfWaiting) {
+  struct Case {
+    const char* name;
+    bool readerStays;
+    int error;
+  };
+  const Case cases[] = {{"reader stops taking", true, ETIMEDOUT}, {"reader left", false, EPIPE}};
+  const std::string content(1 << 20, 'x');
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    if (!c.readerStays) close(ends[0]);
+    EXPECT_EXIT(
+        {
+          alarm(10);
+          std::signal(SIGPIPE, SIG_DFL);
+          std::exit(Save("/dev/fd/" + std::to_string(ends[1]), content) == c.error ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+    close(ends[1]);
+    if (c.readerStays) close(ends[0]);
+  }
+}
+
 // Names that only look like those of descriptors are files like any other.
 TEST(AtomicFile, FilesNamedLikeDescriptorsAreSavedAsFiles) {
   TempFolder folder;
