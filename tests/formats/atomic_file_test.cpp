@@ -436,7 +436,10 @@ TEST(AtomicFile, NameOfAnOpenDescriptorIsWrittenIntoThatDescriptor) {
             std::fprintf(stderr, "the save gave %s\n", std::strerror(error));
             std::exit(1);
           }
-          std::exit(write(c.number, "after\n", 6) == 6 ? 0 : 2);
+          const bool after = write(c.number, "after\n", 6) == 6;
+          // Nothing else there: what a sanitizer says at exit goes to the standard error.
+          close(c.number);
+          std::exit(after ? 0 : 2);
         },
         testing::ExitedWithCode(0), "");
     close(fd);
