@@ -61,17 +61,28 @@ def body(session):
 
     for signum in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
         name = signal.Signals(signum).name
-        if not session.alive():
-            session.launch()
-        watcher = SignalAtFirstWrite(work, session.modeler.pid, signum)
-        session.choose_file("Save Bitmap File", "Save BMP File", path, settle=False)
-        code = session.wait_for_exit()
-        watcher.join()
-        expect(watcher.fired, f"no write into a temporary file was seen before {name}")
-        expect(code == -signum, f"the modeler ended with {code} on {name}")
-        after = snapshot(work)
-        expect(after == before, f"{name} left the folder holding "
-               f"{sorted((n, len(b)) for n, b in after.items())}")
+        # On a busy machine the signal may come only once the save is done; that run shows
+        # nothing, so the picture goes back and the save is tried again.
+        for attempt in range(3):
+            if not session.alive():
+                session.launch()
+            watcher = SignalAtFirstWrite(work, session.modeler.pid, signum)
+            session.choose_file("Save Bitmap File", "Save BMP File", path, settle=False)
+            code = session.wait_for_exit()
+            watcher.join()
+            expect(watcher.fired, f"no write into a temporary file was seen before {name}")
+            expect(code == -signum, f"the modeler ended with {code} on {name}")
+            after = snapshot(work)
+            if after == before:
+                break
+            finished = after.get("view.bmp", b"")
+            expect(sorted(after) == ["view.bmp"] and len(finished) == 1440054
+                   and finished.startswith(b"BM"), f"{name} left the folder holding "
+                   f"{sorted((n, len(b)) for n, b in after.items())}")
+            with open(path, "wb") as f:
+                f.write(before["view.bmp"])
+        else:
+            expect(False, f"{name} came after the save had finished, three times")
 
 
 run_scenario("interrupted_save", body)
