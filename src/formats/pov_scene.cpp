@@ -187,8 +187,10 @@ void PovScene::WritePrimitive(FILE* out, const ScenePrimitive& primitive) const 
   // the ray tracer takes the images of the three axes and of the origin, one after another.
   std::fprintf(out,
                "  matrix <%.9g, %.9g, %.9g, %.9g, %.9g, %.9g,\n"
-               "          %.9g, %.9g, %.9g, %.9g, %.9g, %.9g>\n}\n",
+               "          %.9g, %.9g, %.9g, %.9g, %.9g, %.9g>\n",
                m[0], m[1], -m[2], m[4], m[5], -m[6], m[8], m[9], -m[10], m[12], m[13], -m[14]);
+  // Given after the matrix, the clipping stays in the camera's frame.
+  std::fprintf(out, "  clipped_by { object { ViewDepth } }\n}\n");
 }
 
 bool PovScene::Close() {
@@ -213,13 +215,10 @@ bool PovScene::Close() {
                "}\n",
                direction);
   for (const Light& light : lights_) WriteLight(out, light);
-  std::fprintf(out, "union {\n");
-  for (const ScenePrimitive& primitive : primitives_) WritePrimitive(out, primitive);
   // OpenGL draws nothing nearer than its near plane or beyond its far one.
-  std::fprintf(out,
-               "clipped_by { intersection { plane { z, %.9g } plane { -z, %.9g } } }\n"
-               "}\n",
+  std::fprintf(out, "#declare ViewDepth = intersection { plane { z, %.9g } plane { -z, %.9g } }\n",
                FarPlane, -NearPlane);
+  for (const ScenePrimitive& primitive : primitives_) WritePrimitive(out, primitive);
   if (file_.Commit()) return true;
   errno = file_.error();
   return false;
