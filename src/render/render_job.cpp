@@ -217,9 +217,10 @@ int RunRender(const RenderOptions& options) {
   // the pose's Animation value is new; the frames follow on from it as from the window.
   if (!options.posePath.empty()) view->draw();
   const bool terminal = isatty(STDERR_FILENO);
-  // A frame needs none of the frames before it: the cycle sets all nine joints it drives
-  // from the frame's Animation value alone, and leaves the others as the pose has them. So
-  // a run may start at any frame and still write what the whole run writes there.
+  // A frame needs none of the frames before it: the cycle sets the nine joints it drives from
+  // the frame's Animation value alone (or set them for that value in the draw above), and
+  // leaves the others as the pose has them. So a run may start at any frame and still write
+  // there what the whole run writes.
   for (int frame = options.first; frame <= options.last; frame++) {
     ModelerApplication::Get()->SetValue(Animation,
                                         static_cast<double>(frame) / (options.frames - 1));
