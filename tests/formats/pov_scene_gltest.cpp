@@ -3,7 +3,9 @@
 #include "formats/pov_scene.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <cerrno>
 #include <string>
 
 #include "draw/draw_settings.h"
@@ -11,6 +13,7 @@
 #include "support/child_process.h"
 #include "support/gl_test_window.h"
 #include "support/temp_folder.h"
+#include "support/write_failures.h"
 
 namespace {
 
@@ -83,5 +86,30 @@ INSTANTIATE_TEST_SUITE_P(Sizes, PovCone, testing::ValuesIn(coneCases),
                          [](const testing::TestParamInfo<ConeCase>& info) {
                            return std::string(info.param.name);
                          });
+
+TEST(PovScene, FullDiskKeepsTheEarlierScene) {
+  GlTestWindow window;
+  TempFolder folder;
+  const std::string disk = folder.Path("disk");
+  ASSERT_EQ(mkdir(disk.c_str(), 0755), 0);
+  PrivateTmpfs tmpfs(disk);
+  if (!tmpfs.mounted()) {
+    GTEST_SKIP() << "cannot mount a tmpfs here";
+  }
+  const std::string path = disk + "/scene.pov";
+  WriteFile(path, "earlier scene");
+  tmpfs.Fill();
+
+  window.Draw();
+  PovScene scene;
+  ASSERT_TRUE(scene.Open(path.c_str()));
+  DrawSettings::Get()->sceneSink = &scene;
+  EmitSphere(1);
+  DrawSettings::Get()->sceneSink = nullptr;
+  EXPECT_FALSE(scene.Close());
+  EXPECT_EQ(errno, ENOSPC);
+  EXPECT_EQ(ReadFile(path), "earlier scene");
+  EXPECT_EQ(ListFolder(disk), "filler\nscene.pov\n");
+}
 
 }  // namespace
