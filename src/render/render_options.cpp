@@ -13,7 +13,8 @@
 const char RenderUsage[] =
     "Usage: modeler-render [OPTION]... OUTPUT...\n"
     "Draws the modeler's figure without a display and writes what the modeler's File menu\n"
-    "would save: pictures and ray-tracer scenes, of one pose or of the animation cycle.\n"
+    "would save, pictures and ray-tracer scenes, and POV-Ray scenes of the view: of one pose\n"
+    "or of the animation cycle.\n"
     "\n"
     "  --pose FILE       start from a position file, read as Open Position File reads it\n"
     "  --size WxH        picture size in pixels (default 800x600, the model window's)\n"
