@@ -1,7 +1,7 @@
 // modeler-render as a person runs it, timed from outside, with no display: frames per
 // second over a run of frames, to PNG pictures, to .ray scenes alone and to POV-Ray scenes
-// alone, at 800x600 Medium Normal and 1920x1080 High Normal; and the whole process of one picture, start-up
-// included. Each figure is the median of several runs of the real command.
+// alone, at 800x600 Medium Normal and 1920x1080 High Normal; and the whole process of one
+// picture, start-up included. Each figure is the median of several runs of the real command.
 //   MODELER_BENCH_RUNS    runs per figure (default 5; single pictures 4 times as many)
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
