@@ -121,13 +121,20 @@ const char* ShapeName(Shape shape) {
 }  // namespace
 
 bool PovScene::Open(const char* path) {
+  name_ = path;
+  name_.erase(0, name_.find_last_of('/') + 1);
+  // It goes in a comment, which a line break would end.
+  for (char& c : name_) {
+    if (c == '\n' || c == '\r') c = '?';
+  }
   if (file_.Open(path)) return true;
   errno = file_.error();
   return false;
 }
 
 void PovScene::Take(const ScenePrimitive& primitive) {
-  if (!haveLights_) {
+  if (!haveView_) {
+    glGetIntegerv(GL_VIEWPORT, viewport_);
     // OpenGL keeps each light's position as it was given, carried into eye coordinates by
     // the modelview matrix of that moment: here the view's camera alone.
     for (GLenum light : {GL_LIGHT0, GL_LIGHT1}) {
@@ -142,7 +149,7 @@ void PovScene::Take(const ScenePrimitive& primitive) {
     float ambient[4];
     glGetFloatv(GL_LIGHT_MODEL_AMBIENT, ambient);
     for (int i = 0; i < 3; i++) sceneAmbient_[i] = ambient[i];
-    haveLights_ = true;
+    haveView_ = true;
   }
   primitives_.push_back(primitive);
 }
@@ -199,9 +206,12 @@ bool PovScene::Close() {
   // turned round it looks down +z, as the ray tracer's camera does. The field is the view's,
   // from the bottom of the picture to the top, at any size the scene is rendered.
   const double direction = 0.5 / std::tan(FieldOfViewDegrees / 2 * Pi / 180);
+  std::fprintf(out, "// The modeler's view as a POV-Ray 3.7 scene, written by modeler-render.\n");
+  if (viewport_[2] > 0 && viewport_[3] > 0) {
+    std::fprintf(out, "// Rendered at the view's size it shows what the view shows:\n");
+    std::fprintf(out, "//   povray +W%d +H%d %s\n", viewport_[2], viewport_[3], name_.c_str());
+  }
   std::fprintf(out,
-               "// The modeler's view as a POV-Ray 3.7 scene, written by modeler-render.\n"
-               "// Render it at the size of the view, such as: povray +W800 +H600 scene.pov\n"
                "#version 3.7;\n"
                "// Colours as the view draws them, neither darkened nor lightened.\n"
                "global_settings { assumed_gamma srgb }\n"

@@ -16,8 +16,8 @@ class PovScene : public SceneSink {
   // Makes the temporary file the scene is written into. False, with errno set, when the
   // file cannot be created; the target is then untouched.
   bool Open(const char* path);
-  // Keeps the primitive; the first one also reads the view's lights from the current
-  // OpenGL context, where the view's draw has just set them.
+  // Keeps the primitive; the first one also reads the view's size and lights from the
+  // current OpenGL context, where the view's draw has just set them.
   void Take(const ScenePrimitive& primitive) override;
   // Writes the scene and puts it in place of any previous file at its path. False, with
   // errno set, when it could not be written completely; the previous file then stays.
@@ -33,7 +33,10 @@ class PovScene : public SceneSink {
   void WritePrimitive(FILE* out, const ScenePrimitive& primitive) const;
 
   AtomicFile file_;
-  bool haveLights_ = false;
+  std::string name_;  // the file's name without its folders, for the line that renders it
+  // What the view's draw set up, read at the first primitive.
+  bool haveView_ = false;
+  int viewport_[4] = {0, 0, 0, 0};
   std::vector<Light> lights_;
   float sceneAmbient_[3] = {0, 0, 0};  // OpenGL's light that lights every part alike
   std::vector<ScenePrimitive> primitives_;

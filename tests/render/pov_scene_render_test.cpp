@@ -136,6 +136,10 @@ TEST_P(PovSceneRender, ShowsWhatThePictureShowsWithShadows) {
   EXPECT_EQ(made.err, "");
   Image view;
   ASSERT_TRUE(ReadPngImage(folder.Path(test.picture), &view));
+  // The scene says how to render it.
+  const std::string command = "povray +W" + std::to_string(view.width) + " +H" +
+                              std::to_string(view.height) + " " + test.scene + "\n";
+  EXPECT_NE(ReadFile(folder.Path(test.scene)).find("//   " + command), std::string::npos);
 
   const Image shadowed = RenderScene(test.scene, view.width, view.height, 9);
   const Image unshadowed = RenderScene(test.scene, view.width, view.height, 3);
