@@ -1,7 +1,7 @@
 // modeler-render as a person runs it, timed from outside, with no display: frames per
-// second over a run of frames, to PNG pictures and to scene files alone, at 800x600 Medium
-// Normal and 1920x1080 High Normal; and the whole process of one picture, start-up
-// included. Each figure is the median of several runs of the real command.
+// second over a run of frames, to PNG pictures, to .ray scenes alone and to POV-Ray scenes
+// alone, at 800x600 Medium Normal and 1920x1080 High Normal; and the whole process of one
+// picture, start-up included. Each figure is the median of several runs of the real command.
 //   MODELER_BENCH_RUNS    runs per figure (default 5; single pictures 4 times as many)
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -131,7 +131,7 @@ int main(int argc, char** argv) {
   const int frames = 100;
 
   for (const View& view : views) {
-    for (const char* output : {"png", "ray"}) {
+    for (const char* output : {"png", "ray", "pov"}) {
       benchmark::RegisterBenchmark(
           Format("Frames/%s/%s/%s", view.size, view.quality, output).c_str(), MeasureFrames, view,
           output, frames)

@@ -16,6 +16,8 @@ modeler_packages=(
   "libegl-dev:/usr/include/EGL/egl.h"
   "libegl-mesa0:/usr/share/glvnd/egl_vendor.d/50_mesa.json"
   "libpng-dev:/usr/include/png.h"
+  # The POV-Ray scenes are checked by rendering them with POV-Ray itself.
+  "povray:/usr/bin/povray"
   # The chooser's preview checks PNG data by inflating it.
   "zlib1g-dev:/usr/include/zlib.h"
   "libgtest-dev:/usr/include/gtest/gtest.h"

@@ -21,6 +21,7 @@
 #include "formats/atomic_file.h"
 #include "formats/bmp_writer.h"
 #include "formats/png_writer.h"
+#include "formats/pov_scene.h"
 #include "formats/ray_scene.h"
 #include "render/frame_name.h"
 #include "render/offscreen_context.h"
@@ -72,9 +73,8 @@ bool CanWrite(const std::string& path, int* error) {
 // cannot be written, or one that two outputs would share, stops the run with nothing
 // written.
 bool CheckOutputs(const RenderOptions& options) {
-  const int count = options.frames == 0 ? 1 : options.frames;
   std::set<std::string> seen;
-  for (int frame = 0; frame < count; frame++) {
+  for (int frame = options.first; frame <= options.last; frame++) {
     for (const std::string& path : NamesOf(options, frame)) {
       if (!seen.insert(path).second) {
         Tell("the name " + path + " is given for two outputs");
@@ -114,6 +114,16 @@ bool WriteOutput(ModelerView* view, OutputFormat format, const std::string& path
         written = EndRayScene();
       }
       break;
+    case OutputFormat::Pov: {
+      PovScene scene;
+      if (scene.Open(path.c_str())) {
+        DrawSettings::Get()->sceneSink = &scene;
+        view->draw();
+        DrawSettings::Get()->sceneSink = nullptr;
+        written = scene.Close();
+      }
+      break;
+    }
   }
   if (!written) TellCannotWrite(path, errno);
   return written;
@@ -207,7 +217,11 @@ int RunRender(const RenderOptions& options) {
   // the pose's Animation value is new; the frames follow on from it as from the window.
   if (!options.posePath.empty()) view->draw();
   const bool terminal = isatty(STDERR_FILENO);
-  for (int frame = 0; frame < options.frames; frame++) {
+  // A frame needs none of the frames before it: the cycle sets the nine joints it drives from
+  // the frame's Animation value alone (or set them for that value in the draw above), and
+  // leaves the others as the pose has them. So a run may start at any frame and still write
+  // there what the whole run writes.
+  for (int frame = options.first; frame <= options.last; frame++) {
     ModelerApplication::Get()->SetValue(Animation,
                                         static_cast<double>(frame) / (options.frames - 1));
     const std::vector<std::string> names = NamesOf(options, frame);

@@ -6,13 +6,15 @@
 #include <iterator>
 #include <map>
 #include <set>
+#include <utility>
 
 #include "render/frame_name.h"
 
 const char RenderUsage[] =
     "Usage: modeler-render [OPTION]... OUTPUT...\n"
     "Draws the modeler's figure without a display and writes what the modeler's File menu\n"
-    "would save: pictures and ray-tracer scenes, of one pose or of the animation cycle.\n"
+    "would save, pictures and ray-tracer scenes, and POV-Ray scenes of the view: of one pose\n"
+    "or of the animation cycle.\n"
     "\n"
     "  --pose FILE       start from a position file, read as Open Position File reads it\n"
     "  --size WxH        picture size in pixels (default 800x600, the model window's)\n"
@@ -21,6 +23,10 @@ const char RenderUsage[] =
     "  --frames N        N >= 2 frames of the animation cycle on top of the pose, with\n"
     "                    Animation = i/(N-1) for frame i = 0 ... N-1; every output name\n"
     "                    then holds one printf integer field, as in walk-%03d.png\n"
+    "  --first A         with --frames, start at frame A (default 0)\n"
+    "  --last B          with --frames, end at frame B (default N-1); the frames keep\n"
+    "                    their numbers and Animation values, so runs of parts of the\n"
+    "                    frames together write what one run of them all writes\n"
     "  --help            show this text and exit\n"
     "  --version         show the version and exit\n"
     "\n"
@@ -28,6 +34,8 @@ const char RenderUsage[] =
     "  --bmp FILE        the picture, as Save Bitmap File writes it (24-bit BMP)\n"
     "  --png FILE        the same picture as a PNG\n"
     "  --ray FILE        the scene, as Save Raytracer File writes it\n"
+    "  --pov FILE        the view as a POV-Ray 3.7 scene with shadows; render it with\n"
+    "                    povray +W<width> +H<height> FILE\n"
     "\n"
     "Exit status: 0 when everything was written; 2 when the request cannot be done (a bad\n"
     "option, an unreadable pose file, an output that cannot be written), with nothing\n"
@@ -35,15 +43,15 @@ const char RenderUsage[] =
 
 namespace {
 
-// A whole number of digits only, within 1 ... INT_MAX.
-bool ReadCount(const char* text, int* count) {
+// A whole number of digits only, within least ... INT_MAX.
+bool ReadCount(const char* text, int* count, long least = 1) {
   if (!*text) return false;
   for (const char* c = text; *c; c++) {
     if (*c < '0' || *c > '9') return false;
   }
   errno = 0;
   const long value = std::strtol(text, nullptr, 10);
-  if (errno != 0 || value < 1 || value > INT_MAX) return false;
+  if (errno != 0 || value < least || value > INT_MAX) return false;
   *count = static_cast<int>(value);
   return true;
 }
@@ -70,6 +78,7 @@ const OutputOption outputOptions[] = {
     {"--bmp", OutputFormat::Bmp},
     {"--png", OutputFormat::Png},
     {"--ray", OutputFormat::Ray},
+    {"--pov", OutputFormat::Pov},
 };
 
 const std::size_t outputCount = std::size(outputOptions);
@@ -105,7 +114,8 @@ CommandLine ParseRenderOptions(int argc, const char* const* argv, RenderOptions*
   *options = RenderOptions();
   // Every option but --help and --version takes a value, as "--size 640x480" or
   // "--size=640x480".
-  std::set<std::string> known = {"--pose", "--size", "--mode", "--quality", "--frames"};
+  std::set<std::string> known = {"--pose",   "--size",  "--mode", "--quality",
+                                 "--frames", "--first", "--last"};
   std::map<std::string, std::string*> names = {{"--pose", &options->posePath}};
   std::string paths[outputCount];
   for (std::size_t i = 0; i < outputCount; i++) {
@@ -173,7 +183,39 @@ CommandLine ParseRenderOptions(int argc, const char* const* argv, RenderOptions*
         *problem = "--frames needs a whole number of at least 2, not " + value;
         return CommandLine::Invalid;
       }
+    } else if (option == "--first" || option == "--last") {
+      int* frame = option == "--first" ? &options->first : &options->last;
+      if (!ReadCount(value.c_str(), frame, 0)) {
+        *problem = option + " needs a frame number, a whole number from 0, not " + value;
+        return CommandLine::Invalid;
+      }
     }
+  }
+
+  // The range of frames, whole unless narrowed, and only within the frames.
+  const bool firstGiven = given.count("--first") > 0;
+  const bool lastGiven = given.count("--last") > 0;
+  if (options->frames == 0 && (firstGiven || lastGiven)) {
+    *problem = std::string(firstGiven ? "--first" : "--last") + " needs --frames";
+    return CommandLine::Invalid;
+  }
+  if (options->frames > 0) {
+    if (!lastGiven) options->last = options->frames - 1;
+    const std::pair<const char*, int> range[] = {{"--first", options->first},
+                                                 {"--last", options->last}};
+    for (const auto& [option, frame] : range) {
+      if (frame >= options->frames) {
+        *problem = std::string(option) + " " + std::to_string(frame) + " is not one of the " +
+                   std::to_string(options->frames) + " frames, numbered 0 to " +
+                   std::to_string(options->frames - 1);
+        return CommandLine::Invalid;
+      }
+    }
+  }
+  if (options->first > options->last) {
+    *problem = "--first " + std::to_string(options->first) + " comes after --last " +
+               std::to_string(options->last);
+    return CommandLine::Invalid;
   }
 
   for (std::size_t i = 0; i < outputCount; i++) {

@@ -8,7 +8,7 @@
 
 // The kinds of file modeler-render writes. Pictures come from one draw read back; scenes
 // from a walk of the model through a scene sink.
-enum class OutputFormat { Bmp, Png, Ray };
+enum class OutputFormat { Bmp, Png, Ray, Pov };
 
 struct RenderOutput {
   OutputFormat format;
@@ -26,6 +26,12 @@ struct RenderOptions {
   // 0 for one picture of the pose; otherwise at least 2 frames of the animation cycle,
   // and every output name then holds one printf integer field for the frame number.
   int frames = 0;
+  // With frames, the numbers of the first and the last frame this run writes, within
+  // 0 ... frames - 1: the whole run unless --first or --last narrow it. Numbers and
+  // Animation values are those of the whole run, so a run split into ranges writes the
+  // same files as the whole.
+  int first = 0;
+  int last = 0;
   // At least one, each format at most once, in the order of the formats above.
   std::vector<RenderOutput> outputs;
 };

@@ -25,8 +25,8 @@ TEST_F(RenderCommand, HelpShowsTheUsage) {
   const ProcessResult result = Render({"--help"});
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.out.rfind("Usage: modeler-render [OPTION]... OUTPUT...\n", 0), 0u) << result.out;
-  for (const char* option : {"--pose", "--size", "--mode", "--quality", "--frames", "--bmp",
-                             "--png", "--ray", "--version"}) {
+  for (const char* option : {"--pose", "--size", "--mode", "--quality", "--frames", "--first",
+                             "--last", "--bmp", "--png", "--ray", "--pov", "--version"}) {
     EXPECT_NE(result.out.find(option), std::string::npos) << option;
   }
   EXPECT_EQ(result.err, "");
@@ -55,7 +55,7 @@ const RefusedCase refusedCases[] = {
     {"MissingValue",      {"--png"},                            "--png needs a value (see --help)"},
     {"EmptyName",         {"--png="},                           "--png needs a file name"},
     {"GivenTwice",        {"--png", "a.png", "--png", "b.png"}, "--png is given twice"},
-    {"NoOutput",          {"--size", "640x480"},                "nothing to write: give --bmp, --png or --ray (see --help)"},
+    {"NoOutput",          {"--size", "640x480"},                "nothing to write: give --bmp, --png, --ray or --pov (see --help)"},
     {"SameNameTwice",     {"--png", "a", "--bmp", "a"},         "the name a is given for two outputs"},
     {"FramesShareAName",  {"--frames", "12", "--png", "f%d", "--bmp", "f%02d"}, "the name f10 is given for two outputs"},
     {"SizeWithoutHeight", {"--size", "800", "--png", "a.png"},  "bad size 800: give it as WIDTHxHEIGHT in pixels, such as 800x600"},
@@ -70,9 +70,16 @@ const RefusedCase refusedCases[] = {
     {"FrameNameNoField",  {"--frames", "3", "--png", "f.png"},     "with --frames, the name f.png needs one integer field for the frame number, such as %03d"},
     {"FrameNameTwoFields",{"--frames", "3", "--png", "f-%d-%d.png"}, "with --frames, the name f-%d-%d.png must have just one integer field for the frame number, such as %03d"},
     {"FrameNameBadField", {"--frames", "3", "--ray", "f-%s.ray"},  "the name f-%s.ray holds a % that is not an integer field such as %03d (write %% for a %)"},
+    {"FirstWithoutFrames", {"--first", "1", "--png", "a.png"},  "--first needs --frames"},
+    {"LastWithoutFrames", {"--last", "0", "--png", "a.png"},    "--last needs --frames"},
+    {"FirstNotAFrame",    {"--frames", "3", "--first", "-1", "--png", "f-%d.png"}, "--first needs a frame number, a whole number from 0, not -1"},
+    {"FirstPastTheFrames",{"--frames", "3", "--first", "3", "--png", "f-%d.png"},  "--first 3 is not one of the 3 frames, numbered 0 to 2"},
+    {"LastPastTheFrames", {"--frames", "3", "--last=7", "--png", "f-%d.png"},      "--last 7 is not one of the 3 frames, numbered 0 to 2"},
+    {"FirstAfterLast",    {"--frames", "9", "--first", "5", "--last", "4", "--png", "f-%d.png"}, "--first 5 comes after --last 4"},
     {"MissingPose",       {"--pose", "missing.pos", "--png", "a.png"}, "Error: couldn't read position file missing.pos"},
     {"NotAPose",          {"--pose", "notes.pos", "--png", "a.png"},   "Error: couldn't read position file notes.pos"},
     {"MissingFolder",     {"--png", "missing/a.png"},           "cannot write missing/a.png: No such file or directory"},
+    {"SceneInMissingFolder", {"--pov", "missing/a.pov"},     "cannot write missing/a.pov: No such file or directory"},
     {"FolderAsOutput",    {"--ray", "."},                       "cannot write .: Is a directory"},
     {"LaterOutputUnwritable", {"--frames", "3", "--png", "f-%d.png", "--ray", "missing/f-%d.ray"},
                                                                 "cannot write missing/f-0.ray: No such file or directory"},
@@ -140,6 +147,43 @@ TEST_F(RenderCommand, KeepsQuietOffATerminal) {
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(ListFolder(folder.path()), "f-0.bmp\nf-0.png\nf-1.bmp\nf-1.png\nf-2.bmp\nf-2.png\n");
+}
+
+// --- A run split into ranges of frames, as over two processes or machines ---
+
+TEST_F(RenderCommand, FramesSplitIntoRangesAreTheFilesOfTheWholeRun) {
+  // The pose's Animation is frame 2's value, and the joints the cycle drives are set by hand:
+  // a range that starts there must still draw the cycle's joints, as the whole run does.
+  const std::string pose = "0.3 2.8 -45 0 0 0 0\n0 0.5\n1 2.2\n2 40\n3 -25\n5 -20\n6 45\n4 30\n";
+  const std::vector<std::string> request = {"--pose",   "pose.pos", "--size", "64x48",
+                                            "--frames", "5",        "--png",  "f-%d.png",
+                                            "--ray",    "f-%d.ray", "--pov",  "f-%d.pov"};
+  TempFolder whole;
+  WriteFile(whole.Path("pose.pos"), pose);
+  ASSERT_EQ(RunProgram(MODELER_RENDER, request, whole.path()).status, 0);
+
+  WriteFile(folder.Path("pose.pos"), pose);
+  // clang-format off
+  const std::vector<std::vector<std::string>> ranges = {
+      {"--last", "1"},
+      {"--first", "2", "--last", "2"},
+      {"--first", "3"},
+  };
+  // clang-format on
+  for (const std::vector<std::string>& range : ranges) {
+    std::vector<std::string> args = request;
+    args.insert(args.end(), range.begin(), range.end());
+    const ProcessResult result = Render(args);
+    ASSERT_EQ(result.status, 0) << result.err;
+  }
+
+  const std::string names = ListFolder(whole.path());
+  ASSERT_EQ(ListFolder(folder.path()), names);
+  for (std::size_t start = 0, end; (end = names.find('\n', start)) != std::string::npos;
+       start = end + 1) {
+    const std::string name = names.substr(start, end - start);
+    EXPECT_TRUE(ReadFile(folder.Path(name)) == ReadFile(whole.Path(name))) << name << " differs";
+  }
 }
 
 }  // namespace
