@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "chooser/chooser_focus.h"
 #include "chooser/chooser_name_input.h"
 
 namespace {
@@ -55,6 +56,7 @@ void SeeToShownChooser(void*) {
     if (!openingSeen) {
       openingSeen = true;
       OpenInLastFolder(field);
+      KeepChooserFocusOn(field);
     }
     if (field->callback() == MendAroundChooser) continue;
     // Only the toolkit's one chooser is wrapped; its handler is kept for it alone.
@@ -78,6 +80,7 @@ void WatchForFileChooser() {
 
 void StopWatchingForFileChooser() {
   Fl::remove_check(SeeToShownChooser);
+  ForgetChooserFocus();
 }
 
 void PlaceNameInFolder(Fl_Input* field, const char* folder) {

@@ -86,4 +86,26 @@ TEST_F(ToolkitChooser, OpenedForAnotherTypeTheChooserStaysInTheLastFolder) {
   EXPECT_EQ(second.mark, static_cast<int>(second.shown.size()));
 }
 
+// Runs once the chooser is open. On a busy machine the toolkit may show the chooser with the
+// keyboard on the chooser's window rather than on its Filename field, and the window system's
+// focus changes of the opening (focus leaving the program's window and coming back) arrive
+// only now; then where a typed key would go is noted and the chooser closed.
+void FocusChurnOnceShown(void* data) {
+  Fl_File_Input* field = ShownNameField();
+  if (!field) return;
+  Fl::remove_check(FocusChurnOnceShown, data);
+  Fl_Window* chooser = field->top_window();
+  Fl::focus(chooser);
+  Fl::handle(FL_UNFOCUS, chooser);
+  Fl::handle(FL_FOCUS, chooser);
+  *static_cast<bool*>(data) = Fl::focus() == field;
+  chooser->hide();
+}
+
+TEST_F(ToolkitChooser, LateWindowFocusChangesLeaveTheKeyboardOnTheFilenameField) {
+  bool keyboardOnField = false;
+  Fl::add_check(FocusChurnOnceShown, &keyboardOnField);
+  chooseFile("Save RAY File", "*.ray");
+  EXPECT_TRUE(keyboardOnField) << "the first keys typed would miss the Filename field";
+}
 }  // namespace
