@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -411,37 +412,40 @@ TEST(AtomicFile, NameOfAnOpenDescriptorIsWrittenIntoThatDescriptor) {
       ASSERT_EQ(symlink(("/proc/self/fd/" + std::to_string(c.number)).c_str(), path.c_str()), 0);
     }
     int fd = -1;
-    std::unique_ptr<Drain> drain;
+    int drained = -1;  // the end a reader drains, for a pipe or a terminal
     if (c.kind == AppendedLog) {
       WriteFile(log, "earlier\n");
       fd = open(log.c_str(), O_WRONLY | O_APPEND);
     } else if (c.kind == Pipe) {
       int ends[2];
       ASSERT_EQ(pipe(ends), 0);
-      drain = std::make_unique<Drain>(ends[0]);
+      drained = ends[0];
       fd = ends[1];
     } else {
-      int master = -1;
-      ASSERT_EQ(openpty(&master, &fd, nullptr, nullptr, nullptr), 0);
-      drain = std::make_unique<Drain>(master);
+      ASSERT_EQ(openpty(&drained, &fd, nullptr, nullptr, nullptr), 0);
     }
     ASSERT_GE(fd, 0);
     const ino_t inode = InodeOf(log);
-    EXPECT_EXIT(
-        {
-          alarm(20);
-          dup2(fd, c.number);
-          const int error = Save(path, content);
-          if (error != 0) {
-            std::fprintf(stderr, "the save gave %s\n", std::strerror(error));
-            std::exit(1);
-          }
-          const bool after = write(c.number, "after\n", 6) == 6;
-          // Nothing else there: what a sanitizer says at exit goes to the standard error.
-          close(c.number);
-          std::exit(after ? 0 : 2);
-        },
-        testing::ExitedWithCode(0), "");
+    // Forked by hand before the reader's thread starts: a child forked while another thread
+    // holds the allocator's lock would wait for it for ever.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      alarm(20);
+      dup2(fd, c.number);
+      const int error = Save(path, content);
+      if (error != 0) {
+        std::fprintf(stderr, "the save gave %s\n", std::strerror(error));
+        _exit(1);
+      }
+      const bool after = write(c.number, "after\n", 6) == 6;
+      _exit(after ? 0 : 2);
+    }
+    std::unique_ptr<Drain> drain;
+    if (drained >= 0) drain = std::make_unique<Drain>(drained);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
     close(fd);
     if (c.kind == AppendedLog) {
       EXPECT_EQ(Difference(ReadFile(log), "earlier\n" + content + "after\n"), "");
