@@ -10,40 +10,59 @@
 #include "render/frame_name.h"
 
 const char RenderUsage[] =
-    "Usage: modeler-render [OPTION]... OUTPUT...\n"
+    "Usage: modeler-render [OPTION]... --FORMAT FILE [--FORMAT FILE]...\n"
     "Draws the modeler's figure without a display and writes what the modeler's File menu\n"
     "would save: pictures and ray-tracer scenes, of one pose or of the animation cycle.\n"
     "\n"
-    "  --pose FILE       start from a position file, read as Open Position File reads it\n"
+    "  --pose FILE       start from a position file, read as Open Position File reads it;\n"
+    "                    - reads it from standard input\n"
     "  --size WxH        picture size in pixels (default 800x600, the model window's)\n"
     "  --mode MODE       normal (default), flat or wireframe\n"
     "  --quality Q       high, medium (default), low or poor\n"
-    "  --frames N        N >= 2 frames of the animation cycle on top of the pose, with\n"
+    "  --frames N        2 to 1000000 frames of the animation cycle on top of the pose, with\n"
     "                    Animation = i/(N-1) for frame i = 0 ... N-1; every output name\n"
     "                    then holds one printf integer field, as in walk-%03d.png\n"
     "  --help            show this text and exit\n"
     "  --version         show the version and exit\n"
+    "  --                end the options; nothing may follow, as every file comes with\n"
+    "                    its format\n"
     "\n"
-    "Outputs, at least one:\n"
+    "Outputs (--FORMAT FILE), at least one:\n"
     "  --bmp FILE        the picture, as Save Bitmap File writes it (24-bit BMP)\n"
     "  --png FILE        the same picture as a PNG\n"
     "  --ray FILE        the scene, as Save Raytracer File writes it\n"
+    "A FILE of - is standard output, for one output of a run without --frames; a picture\n"
+    "goes there only when it is not a terminal. Write ./- for a file named -.\n"
     "\n"
     "Exit status: 0 when everything was written; 2 when the request cannot be done (a bad\n"
-    "option, an unreadable pose file, an output that cannot be written), with nothing\n"
-    "written; 1 when drawing or writing failed part-way.\n";
+    "option, an unreadable pose file, an output that cannot be written, one file given\n"
+    "for two outputs or for the pose and an output), with nothing written; 1 when drawing\n"
+    "or writing failed part-way, or standard output could not be written.\n";
+
+const char StandardStream[] = "-";
+
+bool IsTextFormat(OutputFormat format) {
+  switch (format) {
+    case OutputFormat::Bmp:
+    case OutputFormat::Png:
+      return false;
+    case OutputFormat::Ray:
+      return true;
+  }
+  return false;
+}
 
 namespace {
 
-// A whole number of digits only, within 1 ... INT_MAX.
-bool ReadCount(const char* text, int* count) {
+// A whole number of digits only, within 1 ... limit.
+bool ReadCount(const char* text, int* count, long limit = INT_MAX) {
   if (!*text) return false;
   for (const char* c = text; *c; c++) {
     if (*c < '0' || *c > '9') return false;
   }
   errno = 0;
   const long value = std::strtol(text, nullptr, 10);
-  if (errno != 0 || value < 1 || value > INT_MAX) return false;
+  if (errno != 0 || value < 1 || value > limit) return false;
   *count = static_cast<int>(value);
   return true;
 }
@@ -113,8 +132,18 @@ CommandLine ParseRenderOptions(int argc, const char* const* argv, RenderOptions*
     names[outputOptions[i].option] = &paths[i];
   }
   std::set<std::string> given;
+  bool optionsEnded = false;
   for (int i = 0; i < argc; i++) {
     std::string option = argv[i];
+    if (optionsEnded) {
+      // Every file is named by the option of its format, so nothing is left to follow.
+      *problem = "unexpected argument " + option + " (see --help)";
+      return CommandLine::Invalid;
+    }
+    if (option == "--") {
+      optionsEnded = true;
+      continue;
+    }
     if (option == "--help" || option == "-h") return CommandLine::Help;
     if (option == "--version") return CommandLine::Version;
 
@@ -169,8 +198,9 @@ CommandLine ParseRenderOptions(int argc, const char* const* argv, RenderOptions*
       }
       options->quality = static_cast<Quality>(number);
     } else if (option == "--frames") {
-      if (!ReadCount(value.c_str(), &options->frames) || options->frames < 2) {
-        *problem = "--frames needs a whole number of at least 2, not " + value;
+      if (!ReadCount(value.c_str(), &options->frames, FrameLimit) || options->frames < 2) {
+        *problem = "--frames needs a whole number from 2 to " + std::to_string(FrameLimit) +
+                   ", not " + value;
         return CommandLine::Invalid;
       }
     }
@@ -182,6 +212,18 @@ CommandLine ParseRenderOptions(int argc, const char* const* argv, RenderOptions*
   if (options->outputs.empty()) {
     *problem = "nothing to write: give " + OutputOptionList() + " (see --help)";
     return CommandLine::Invalid;
+  }
+  int onStandardOutput = 0;
+  for (const RenderOutput& output : options->outputs) {
+    if (output.path != StandardStream) continue;
+    if (options->frames > 0) {
+      *problem = "standard output (-) takes the one file of a run without --frames";
+      return CommandLine::Invalid;
+    }
+    if (++onStandardOutput > 1) {
+      *problem = "standard output (-) can take only one output";
+      return CommandLine::Invalid;
+    }
   }
   for (const RenderOutput& output : options->outputs) {
     if (options->frames > 0 && !CheckFramePattern(output.path, problem)) {
