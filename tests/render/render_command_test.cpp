@@ -77,6 +77,7 @@ enum class Streams {
   NotesOnInput,    // standard input is a pipe with a shopping list
   EndlessInput,    // standard input is a pipe with control pairs that never end
   OutputTerminal,  // standard output is a terminal
+  OutputOnPose,    // standard output is pose.pos, opened to append
 };
 
 struct RefusedCase {
@@ -142,6 +143,7 @@ const RefusedCase refusedCases[] = {
     {"PoseThroughSymlink",{"--pose", "pose.pos", "--bmp", "link.pos"},   "cannot write link.pos: it is the pose file pose.pos"},
     {"PoseThroughHardLink",{"--pose", "pose.pos", "--png", "hard.pos"},  "cannot write hard.pos: it is the pose file pose.pos"},
     {"PoseOnInputAsOutput",{"--pose", "-", "--png", "pose.pos"},         "cannot write pose.pos: it is the pose read from standard input", Streams::PoseOnInput},
+    {"PoseAsStandardOutput",{"--pose", "pose.pos", "--png", "-"},        "cannot write standard output: it is the pose file pose.pos", Streams::OutputOnPose},
     {"OneFileTwoNames",   {"--ray", "o.out", "--png", "./o.out"},        "the names o.out and ./o.out are one file, given for two outputs"},
     {"OneFileThroughDots",{"--ray", "o.out", "--png", "sub/../o.out"},   "the names o.out and sub/../o.out are one file, given for two outputs"},
     {"FramesSpeltOtherwise",{"--frames", "3", "--png", "f-%d.png", "--ray", "./f-%d.png"}, "the names ./f-0.png and f-0.png are one file, given for two outputs"},
@@ -195,6 +197,9 @@ TEST_P(Refused, SaysWhyInOneLineAndWritesNothing) {
     case Streams::EndlessInput:
       result = Shell(ShellCommand(test.args, "yes '3 0.5' | "));
       break;
+    case Streams::OutputOnPose:
+      result = Shell(ShellCommand(test.args, "exec >>pose.pos; "));
+      break;
     case Streams::OutputTerminal:
       result = RunProgram(MODELER_RENDER, test.args, folder.path(), false, true);
       break;
@@ -212,6 +217,7 @@ TEST_P(Refused, SaysWhyInOneLineAndWritesNothing) {
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(ListFolder(folder.path()), before) << "no file left behind";
   EXPECT_EQ(ReadFile(folder.Path("f-0.png")), "earlier picture\n");
+  EXPECT_EQ(ReadFile(folder.Path("pose.pos")), ValidPose);
 }
 
 INSTANTIATE_TEST_SUITE_P(Requests, Refused, testing::ValuesIn(refusedCases),
