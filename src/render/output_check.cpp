@@ -47,12 +47,15 @@ class WriteTrial {
     if (identity.error != 0) return identity.error;
     // A name ending in "/" names a folder, whatever is there.
     if (LastPartOf(name).empty()) return EISDIR;
-    if (!identity.exists) return TryFolder(file, identity.path);
+    // The save is tried as it will be made, on the same name, except through a link to
+    // a file yet to be made: there the save writes straight through the link and would
+    // make the file, so the file's own place is tried.
+    if (!identity.exists) return TryFolder(file, identity.linked ? identity.path : name, identity);
     if (S_ISDIR(identity.mode)) return EISDIR;
     if (S_ISREG(identity.mode)) {
       // The save never replaces a file that a plain fopen could not write.
       if (access(name.c_str(), W_OK) != 0) return errno;
-      return TryFolder(file, identity.path);
+      return TryFolder(file, name, identity);
     }
     // A pipe, a device or a socket is written directly, as the save does, opened without
     // waiting: a pipe nobody reads fails at once with ENXIO.
@@ -67,10 +70,11 @@ class WriteTrial {
   }
 
  private:
-  // Whether the save can make its temporary file beside path: tried once for each folder
-  // in a row of names, by making that file and removing it again.
-  int TryFolder(std::size_t file, const std::string& path) {
-    const std::string folder = FolderOf(path);
+  // Whether the save to path, whose file is identity, can make its temporary file beside
+  // that file: tried once for each folder in a row of names, by making the temporary file
+  // and removing it again.
+  int TryFolder(std::size_t file, const std::string& path, const FileIdentity& identity) {
+    const std::string folder = FolderOf(identity.path);
     if (folder == triedFolders_[file]) return 0;
     AtomicFile trial;
     if (!trial.Open(path.c_str())) return trial.error();
