@@ -67,10 +67,14 @@ class RaySceneSink : public SceneSink {
 
 RaySceneSink raySceneSink;
 
+bool warnEachScene = true;
+bool warned = false;
+
 }  // namespace
 
 bool BeginRayScene(const char* path) {
-  std::fprintf(stderr, "Ray file format output is buggy (vrim)\n");
+  if (warnEachScene || !warned) std::fprintf(stderr, "Ray file format output is buggy (vrim)\n");
+  warned = true;
   if (!path) return false;
   EndRayScene();
 
@@ -88,6 +92,10 @@ bool BeginRayScene(const char* path) {
   std::fprintf(scene, "camera { fov=30; position=(0,0.8,5); direction=(0,-0.8,-5); }\n\n");
   std::fprintf(scene, "directional_light { direction=(-1,-2,-1); color=(0.7,0.7,0.7); }\n\n");
   return true;
+}
+
+void WarnOfRayScenesOnce() {
+  warnEachScene = false;
 }
 
 bool EndRayScene() {

@@ -1,7 +1,9 @@
 #include "render/frame_name.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -14,6 +16,39 @@ bool SkipShortNumber(const std::string& pattern, std::size_t* at) {
     ++digits;
   }
   return digits <= 2;
+}
+
+// Where the one integer field of an accepted pattern starts (its "%") and ends (one past
+// its conversion letter).
+void LocateField(const std::string& pattern, std::size_t* start, std::size_t* end) {
+  for (std::size_t at = 0; at < pattern.size(); at++) {
+    if (pattern[at] != '%') continue;
+    if (at + 1 < pattern.size() && pattern[at + 1] == '%') {
+      at++;
+      continue;
+    }
+    *start = at;
+    *end = pattern.find_first_of("diuoxX", at + 1) + 1;
+    return;
+  }
+  *start = *end = pattern.size();
+}
+
+// The number that a field converted with letter gave as text: padding, a sign and a base's
+// prefix around the digits, or nothing at all for 0 with a precision of 0.
+bool ReadField(const std::string& text, char letter, long long* number) {
+  const int base = letter == 'o' ? 8 : letter == 'x' || letter == 'X' ? 16 : 10;
+  std::size_t at = text.find_first_not_of(" +");
+  if (at == std::string::npos) {
+    *number = 0;
+    return true;
+  }
+  const char* digits = text.c_str() + at;
+  char* after = nullptr;
+  errno = 0;
+  *number = std::strtoll(digits, &after, base);
+  if (errno != 0 || after == digits) return false;
+  return std::strspn(after, " ") == std::strlen(after);
 }
 
 }  // namespace
@@ -58,4 +93,47 @@ std::string FrameName(const std::string& pattern, int number) {
   std::snprintf(&name[0], name.size(), pattern.c_str(), number);
   name.resize(static_cast<std::size_t>(length));
   return name;
+}
+
+bool FindFrame(const std::string& pattern, const std::string& name, int frames, int* frame) {
+  std::size_t start = 0;
+  std::size_t end = 0;
+  LocateField(pattern, &start, &end);
+  const std::string before = UnescapePercent(pattern.substr(0, start));
+  const std::string after = UnescapePercent(pattern.substr(end));
+  if (name.size() < before.size() + after.size() || name.compare(0, before.size(), before) != 0 ||
+      name.compare(name.size() - after.size(), after.size(), after) != 0) {
+    return false;
+  }
+  long long number = 0;
+  const std::string field = name.substr(before.size(), name.size() - before.size() - after.size());
+  if (!ReadField(field, pattern[end - 1], &number) || number < 0 || number >= frames) return false;
+  if (FrameName(pattern, static_cast<int>(number)) != name) return false;
+  *frame = static_cast<int>(number);
+  return true;
+}
+
+std::size_t FieldStart(const std::string& pattern) {
+  std::size_t start = 0;
+  std::size_t end = 0;
+  LocateField(pattern, &start, &end);
+  return start;
+}
+
+std::string UnescapePercent(const std::string& part) {
+  std::string plain;
+  for (std::size_t at = 0; at < part.size(); at++) {
+    plain += part[at];
+    if (part[at] == '%' && at + 1 < part.size() && part[at + 1] == '%') at++;
+  }
+  return plain;
+}
+
+std::string EscapePercent(const std::string& text) {
+  std::string part;
+  for (const char c : text) {
+    part += c;
+    if (c == '%') part += '%';
+  }
+  return part;
 }

@@ -11,3 +11,15 @@ bool CheckFramePattern(const std::string& pattern, std::string* problem);
 
 // The name of frame number from a pattern that CheckFramePattern accepted.
 std::string FrameName(const std::string& pattern, int number);
+
+// The frame in [0, frames) that a pattern CheckFramePattern accepted names name; false when
+// none does. Needs no list of names: the number is read back from where the field stands
+// and checked by naming that frame again.
+bool FindFrame(const std::string& pattern, const std::string& name, int frames, int* frame);
+
+// Where the field of a pattern CheckFramePattern accepted starts: the index of its "%".
+std::size_t FieldStart(const std::string& pattern);
+// A part of a pattern that holds no field as the text it gives: each "%%" as one "%".
+std::string UnescapePercent(const std::string& part);
+// Text as a part of a pattern that gives it: each "%" doubled.
+std::string EscapePercent(const std::string& text);

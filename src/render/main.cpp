@@ -3,10 +3,12 @@
 
 #include "app/process_start.h"
 #include "render/render_job.h"
+#include "render/render_message.h"
 #include "render/render_options.h"
 
-int main(int argc, char** argv) {
-  PrepareProcess();
+namespace {
+
+int Run(int argc, char** argv) {
   RenderOptions options;
   std::string problem;
   switch (ParseRenderOptions(argc - 1, argv + 1, &options, &problem)) {
@@ -17,10 +19,20 @@ int main(int argc, char** argv) {
       std::printf("modeler-render %s\n", MODELER_VERSION);
       return RenderDone;
     case CommandLine::Invalid:
-      std::fprintf(stderr, "modeler-render: %s\n", problem.c_str());
+      Tell(problem);
       return RenderImpossible;
     case CommandLine::Render:
       break;
   }
   return RunRender(options);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  PrepareProcess();
+  const int status = Run(argc, argv);
+  // A help text lost on a full disk is a failure, not a success.
+  if (!CloseStandardOutput() && status == RenderDone) return RenderFailed;
+  return status;
 }

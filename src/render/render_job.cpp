@@ -1,41 +1,46 @@
 #include "render/render_job.h"
 
 #include <FL/Fl_Group.H>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "app/control_spec.h"
 #include "app/figure_control.h"
-#include "app/file_commands.h"
 #include "app/modeler_application.h"
 #include "draw/draw_settings.h"
 #include "figure/figure_view.h"
-#include "formats/atomic_file.h"
 #include "formats/bmp_writer.h"
 #include "formats/png_writer.h"
+#include "formats/position_file.h"
 #include "formats/pov_scene.h"
 #include "formats/ray_scene.h"
 #include "render/frame_name.h"
 #include "render/offscreen_context.h"
+#include "render/output_check.h"
+#include "render/output_files.h"
+#include "render/pose_input.h"
+#include "render/render_message.h"
 #include "view/view_picture.h"
 
 namespace {
 
-void Tell(const std::string& problem) {
-  std::fprintf(stderr, "modeler-render: %s\n", problem.c_str());
-  std::fflush(stderr);
+// What the writers are handed for standard output: the name of its open descriptor.
+const char StandardOutputPath[] = "/dev/stdout";
+
+// Where the file of output goes in frame frame.
+std::string WritePathOf(const RenderOptions& options, const RenderOutput& output, int frame) {
+  if (output.path == StandardStream) return StandardOutputPath;
+  return options.frames == 0 ? output.path : FrameName(output.path, frame);
 }
 
 void TellCannotWrite(const std::string& path, int error) {
-  Tell("cannot write " + path + ": " + std::strerror(error));
+  Tell("cannot write " + ShownName(path) + ": " + std::strerror(error));
 }
 
 // The names of one picture's or one frame's files, one for each output, in their order.
@@ -47,57 +52,15 @@ std::vector<std::string> NamesOf(const RenderOptions& options, int frame) {
   return names;
 }
 
-// Whether a save to path could start, found by making and removing the temporary file the
-// save will use; the target is not touched. Devices, pipes and the like are written
-// directly by the save and are not tried here: opening a pipe would wait for a reader.
-bool CanWrite(const std::string& path, int* error) {
-  struct stat target;
-  const bool exists = stat(path.c_str(), &target) == 0;
-  if (exists && S_ISDIR(target.st_mode)) {
-    *error = EISDIR;
-    return false;
-  }
-  const bool regular = exists && S_ISREG(target.st_mode);
-  const bool absent = lstat(path.c_str(), &target) != 0 && errno == ENOENT;
-  if (!regular && !absent) return true;
-  AtomicFile file;
-  if (!file.Open(path.c_str())) {
-    *error = file.error();
-    return false;
-  }
-  file.Abandon();
-  return true;
-}
-
-// Checks every file the run will write before anything is drawn, so that a name that
-// cannot be written, or one that two outputs would share, stops the run with nothing
-// written.
-bool CheckOutputs(const RenderOptions& options) {
-  std::set<std::string> seen;
-  for (int frame = options.first; frame <= options.last; frame++) {
-    for (const std::string& path : NamesOf(options, frame)) {
-      if (!seen.insert(path).second) {
-        Tell("the name " + path + " is given for two outputs");
-        return false;
-      }
-      int error = 0;
-      if (!CanWrite(path, &error)) {
-        TellCannotWrite(path, error);
-        return false;
-      }
-    }
-  }
-  return true;
-}
-
 bool IsPicture(OutputFormat format) {
   return format == OutputFormat::Bmp || format == OutputFormat::Png;
 }
 
-// Writes one file of a state. A picture's pixels come from the draw its caller made; a
-// scene draws the view once more through its sink.
-bool WriteOutput(ModelerView* view, OutputFormat format, const std::string& path,
-                 const unsigned char* pixels) {
+// Writes one file of a state into path; name is what the user called it. A picture's
+// pixels come from the draw its caller made; a scene draws the view once more through its
+// sink.
+bool WriteOutput(ModelerView* view, OutputFormat format, const std::string& name,
+                 const std::string& path, const unsigned char* pixels) {
   const int width = view->w();
   const int height = view->h();
   bool written = false;
@@ -125,14 +88,14 @@ bool WriteOutput(ModelerView* view, OutputFormat format, const std::string& path
       break;
     }
   }
-  if (!written) TellCannotWrite(path, errno);
+  if (!written) TellCannotWrite(name, errno);
   return written;
 }
 
-// Writes one state's files, each as the modeler's File command would: every picture from
-// one draw, each scene from a draw of its own.
-bool WriteOutputs(ModelerView* view, const RenderOptions& options,
-                  const std::vector<std::string>& names) {
+// Writes the files of one state, frame number frame, each as the modeler's File command
+// would: every picture from one draw, each scene from a draw of its own. The pipes held
+// for them are let go once they are written.
+bool WriteOutputs(ModelerView* view, const RenderOptions& options, int frame, HeldPipes* pipes) {
   std::vector<unsigned char> pixels;
   for (const RenderOutput& output : options.outputs) {
     if (IsPicture(output.format) && pixels.empty()) {
@@ -140,8 +103,14 @@ bool WriteOutputs(ModelerView* view, const RenderOptions& options,
       DrawViewPicture(view, view->w(), view->h(), pixels.data());
     }
   }
+  const std::vector<std::string> names = NamesOf(options, frame);
   for (std::size_t i = 0; i < names.size(); i++) {
-    if (!WriteOutput(view, options.outputs[i].format, names[i], pixels.data())) return false;
+    const RenderOutput& output = options.outputs[i];
+    if (!WriteOutput(view, output.format, names[i], WritePathOf(options, output, frame),
+                     pixels.data())) {
+      return false;
+    }
+    pipes->Release(names[i]);
   }
   return true;
 }
@@ -149,7 +118,7 @@ bool WriteOutputs(ModelerView* view, const RenderOptions& options,
 void ShowProgress(int frame, int frames, const std::vector<std::string>& names) {
   std::string line = "frame " + std::to_string(frame + 1) + " of " + std::to_string(frames) + ":";
   for (const std::string& path : names) line += " " + path;
-  std::fprintf(stderr, "%s\n", line.c_str());
+  std::fprintf(stderr, "%s\n", Printable(line).c_str());
   std::fflush(stderr);
 }
 
@@ -205,13 +174,25 @@ int RunRender(const RenderOptions& options) {
   // left behind. So that frame is drawn here too.
   if (options.mode != Normal) view->draw();
   SelectDrawMode(options.mode);
-  if (!options.posePath.empty() && !LoadViewPosition(view, options.posePath.c_str())) {
-    return RenderImpossible;  // the loader has said why
+  if (!options.posePath.empty()) {
+    PositionRecord pose;
+    if (!ReadPose(options.posePath, ModelerApplication::Get()->ControlCount(), &pose, &problem)) {
+      Tell(problem);
+      return RenderImpossible;
+    }
+    // As Open Position File applies it; the redraw that asks for is the first draw below.
+    ApplyPositionRecord(pose, view->camera);
   }
-  if (!CheckOutputs(options)) return RenderImpossible;
+  HeldPipes pipes;
+  if (!CheckOutputs(options, &pipes, &problem)) {
+    Tell(problem);
+    return RenderImpossible;
+  }
+  // A run of many scenes says once, not in every frame, that their format is unfinished.
+  WarnOfRayScenesOnce();
 
   if (options.frames == 0)
-    return WriteOutputs(view, options, NamesOf(options, 0)) ? RenderDone : RenderFailed;
+    return WriteOutputs(view, options, 0, &pipes) ? RenderDone : RenderFailed;
 
   // After a load the modeler redraws the view, and that draw runs the animation cycle when
   // the pose's Animation value is new; the frames follow on from it as from the window.
@@ -224,9 +205,8 @@ int RunRender(const RenderOptions& options) {
   for (int frame = options.first; frame <= options.last; frame++) {
     ModelerApplication::Get()->SetValue(Animation,
                                         static_cast<double>(frame) / (options.frames - 1));
-    const std::vector<std::string> names = NamesOf(options, frame);
-    if (!WriteOutputs(view, options, names)) return RenderFailed;
-    if (terminal) ShowProgress(frame, options.frames, names);
+    if (!WriteOutputs(view, options, frame, &pipes)) return RenderFailed;
+    if (terminal) ShowProgress(frame, options.frames, NamesOf(options, frame));
   }
   return RenderDone;
 }

@@ -11,16 +11,17 @@
 #include "render/frame_name.h"
 
 const char RenderUsage[] =
-    "Usage: modeler-render [OPTION]... OUTPUT...\n"
+    "Usage: modeler-render [OPTION]... --FORMAT FILE [--FORMAT FILE]...\n"
     "Draws the modeler's figure without a display and writes what the modeler's File menu\n"
     "would save, pictures and ray-tracer scenes, and POV-Ray scenes of the view: of one pose\n"
     "or of the animation cycle.\n"
     "\n"
-    "  --pose FILE       start from a position file, read as Open Position File reads it\n"
+    "  --pose FILE       start from a position file, read as Open Position File reads it;\n"
+    "                    - reads it from standard input\n"
     "  --size WxH        picture size in pixels (default 800x600, the model window's)\n"
     "  --mode MODE       normal (default), flat or wireframe\n"
     "  --quality Q       high, medium (default), low or poor\n"
-    "  --frames N        N >= 2 frames of the animation cycle on top of the pose, with\n"
+    "  --frames N        2 to 1000000 frames of the animation cycle on top of the pose, with\n"
     "                    Animation = i/(N-1) for frame i = 0 ... N-1; every output name\n"
     "                    then holds one printf integer field, as in walk-%03d.png\n"
     "  --first A         with --frames, start at frame A (default 0)\n"
@@ -29,29 +30,48 @@ const char RenderUsage[] =
     "                    frames together write what one run of them all writes\n"
     "  --help            show this text and exit\n"
     "  --version         show the version and exit\n"
+    "  --                end the options; nothing may follow, as every file comes with\n"
+    "                    its format\n"
     "\n"
-    "Outputs, at least one:\n"
+    "Outputs (--FORMAT FILE), at least one:\n"
     "  --bmp FILE        the picture, as Save Bitmap File writes it (24-bit BMP)\n"
     "  --png FILE        the same picture as a PNG\n"
     "  --ray FILE        the scene, as Save Raytracer File writes it\n"
     "  --pov FILE        the view as a POV-Ray 3.7 scene with shadows; render it with\n"
     "                    povray +W<width> +H<height> FILE\n"
+    "A FILE of - is standard output, for one output of a run without --frames; a picture\n"
+    "goes there only when it is not a terminal. Write ./- for a file named -.\n"
     "\n"
     "Exit status: 0 when everything was written; 2 when the request cannot be done (a bad\n"
-    "option, an unreadable pose file, an output that cannot be written), with nothing\n"
-    "written; 1 when drawing or writing failed part-way.\n";
+    "option, an unreadable pose file, an output that cannot be written, one file given\n"
+    "for two outputs or for the pose and an output), with nothing written; 1 when drawing\n"
+    "or writing failed part-way, or standard output could not be written.\n";
+
+const char StandardStream[] = "-";
+
+bool IsTextFormat(OutputFormat format) {
+  switch (format) {
+    case OutputFormat::Bmp:
+    case OutputFormat::Png:
+      return false;
+    case OutputFormat::Ray:
+    case OutputFormat::Pov:
+      return true;
+  }
+  return false;
+}
 
 namespace {
 
-// A whole number of digits only, within least ... INT_MAX.
-bool ReadCount(const char* text, int* count, long least = 1) {
+// A whole number of digits only, within least ... limit.
+bool ReadCount(const char* text, int* count, long least = 1, long limit = INT_MAX) {
   if (!*text) return false;
   for (const char* c = text; *c; c++) {
     if (*c < '0' || *c > '9') return false;
   }
   errno = 0;
   const long value = std::strtol(text, nullptr, 10);
-  if (errno != 0 || value < least || value > INT_MAX) return false;
+  if (errno != 0 || value < least || value > limit) return false;
   *count = static_cast<int>(value);
   return true;
 }
@@ -123,8 +143,18 @@ CommandLine ParseRenderOptions(int argc, const char* const* argv, RenderOptions*
     names[outputOptions[i].option] = &paths[i];
   }
   std::set<std::string> given;
+  bool optionsEnded = false;
   for (int i = 0; i < argc; i++) {
     std::string option = argv[i];
+    if (optionsEnded) {
+      // Every file is named by the option of its format, so nothing is left to follow.
+      *problem = "unexpected argument " + option + " (see --help)";
+      return CommandLine::Invalid;
+    }
+    if (option == "--") {
+      optionsEnded = true;
+      continue;
+    }
     if (option == "--help" || option == "-h") return CommandLine::Help;
     if (option == "--version") return CommandLine::Version;
 
@@ -179,8 +209,9 @@ CommandLine ParseRenderOptions(int argc, const char* const* argv, RenderOptions*
       }
       options->quality = static_cast<Quality>(number);
     } else if (option == "--frames") {
-      if (!ReadCount(value.c_str(), &options->frames) || options->frames < 2) {
-        *problem = "--frames needs a whole number of at least 2, not " + value;
+      if (!ReadCount(value.c_str(), &options->frames, 2, FrameLimit)) {
+        *problem = "--frames needs a whole number from 2 to " + std::to_string(FrameLimit) +
+                   ", not " + value;
         return CommandLine::Invalid;
       }
     } else if (option == "--first" || option == "--last") {
@@ -224,6 +255,18 @@ CommandLine ParseRenderOptions(int argc, const char* const* argv, RenderOptions*
   if (options->outputs.empty()) {
     *problem = "nothing to write: give " + OutputOptionList() + " (see --help)";
     return CommandLine::Invalid;
+  }
+  int onStandardOutput = 0;
+  for (const RenderOutput& output : options->outputs) {
+    if (output.path != StandardStream) continue;
+    if (options->frames > 0) {
+      *problem = "standard output (-) takes the one file of a run without --frames";
+      return CommandLine::Invalid;
+    }
+    if (++onStandardOutput > 1) {
+      *problem = "standard output (-) can take only one output";
+      return CommandLine::Invalid;
+    }
   }
   for (const RenderOutput& output : options->outputs) {
     if (options->frames > 0 && !CheckFramePattern(output.path, problem)) {

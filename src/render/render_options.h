@@ -13,18 +13,26 @@ enum class OutputFormat { Bmp, Png, Ray, Pov };
 struct RenderOutput {
   OutputFormat format;
   // The file's name; with frames, a pattern holding one printf integer field for the
-  // frame number.
+  // frame number; or StandardStream for standard output.
   std::string path;
 };
 
+// The name that stands for a standard stream: standard input for --pose, standard output
+// for the one file of a run without frames. A file of that name is "./-".
+extern const char StandardStream[];
+
+// The most frames one run draws: a day and a half of film at 24 frames a second, and a
+// bound on the time the names are checked in.
+const int FrameLimit = 1000000;
+
 struct RenderOptions {
-  std::string posePath;  // empty: the pose of a fresh start
+  std::string posePath;  // empty: the pose of a fresh start; StandardStream: standard input
   int width = 800;       // the model window's size at start
   int height = 600;
   DrawMode mode = Normal;
   Quality quality = Medium;
-  // 0 for one picture of the pose; otherwise at least 2 frames of the animation cycle,
-  // and every output name then holds one printf integer field for the frame number.
+  // 0 for one picture of the pose; otherwise 2 to FrameLimit frames of the animation
+  // cycle, and every output name then holds one printf integer field for the frame number.
   int frames = 0;
   // With frames, the numbers of the first and the last frame this run writes, within
   // 0 ... frames - 1: the whole run unless --first or --last narrow it. Numbers and
@@ -32,9 +40,14 @@ struct RenderOptions {
   // same files as the whole.
   int first = 0;
   int last = 0;
-  // At least one, each format at most once, in the order of the formats above.
+  // At least one, each format at most once, in the order of the formats above; at most
+  // one of them on standard output, and none with frames.
   std::vector<RenderOutput> outputs;
 };
+
+// Whether a format's file is text, which a terminal can show; a picture is not, and is
+// never written to standard output while that is a terminal.
+bool IsTextFormat(OutputFormat format);
 
 enum class CommandLine { Render, Help, Version, Invalid };
 

@@ -10,10 +10,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -81,6 +84,12 @@ class Drain {
  public:
   explicit Drain(int fd) : fd_(fd), thread_(&Drain::Read, this) {}
   ~Drain() { Received(); }
+  // Waits, up to 20 seconds, until size bytes have come. A terminal's master may answer the
+  // closing of the last slave before it has handed over all that was written.
+  void WaitFor(std::size_t size) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    grown_.wait_for(lock, std::chrono::seconds(20), [&] { return received_.size() >= size; });
+  }
   std::string Received() {
     if (thread_.joinable()) thread_.join();
     return received_;
@@ -93,16 +102,20 @@ class Drain {
       const ssize_t got = read(fd_, buffer, sizeof buffer);
       if (got < 0 && errno == EINTR) continue;
       if (got <= 0) break;  // the end of a pipe, or EIO from a terminal's master
+      std::lock_guard<std::mutex> lock(mutex_);
       for (ssize_t i = 0; i < got; i++) {
         if (buffer[i] != '\r') received_ += buffer[i];
       }
+      grown_.notify_all();
     }
     close(fd_);
   }
 
   int fd_;
-  std::thread thread_;
+  std::mutex mutex_;
+  std::condition_variable grown_;
   std::string received_;
+  std::thread thread_;  // last: it starts reading as soon as it is made
 };
 
 }  // namespace
@@ -446,6 +459,7 @@ TEST(AtomicFile, NameOfAnOpenDescriptorIsWrittenIntoThatDescriptor) {
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    if (drain) drain->WaitFor(content.size() + 6);
     close(fd);
     if (c.kind == AppendedLog) {
       EXPECT_EQ(Difference(ReadFile(log), "earlier\n" + content + "after\n"), "");

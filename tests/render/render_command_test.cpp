@@ -1,9 +1,14 @@
 // modeler-render as a person runs it from a shell with no display: its help and version,
-// every request it must refuse, and its progress on a terminal.
+// every request it must refuse, its standard streams, and its progress on a terminal.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/child_process.h"
@@ -18,13 +23,20 @@ class RenderCommand : public testing::Test {
   ProcessResult Render(const std::vector<std::string>& args, bool terminal = false) {
     return RunProgram(MODELER_RENDER, args, folder.path(), terminal);
   }
+  // Runs a command line of the shell, in which "$R" is modeler-render.
+  ProcessResult Shell(const std::string& command) {
+    return RunProgram("/bin/sh", {"-c", "R=\"$0\"; " + command, MODELER_RENDER}, folder.path());
+  }
   TempFolder folder;
 };
 
 TEST_F(RenderCommand, HelpShowsTheUsage) {
   const ProcessResult result = Render({"--help"});
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.out.rfind("Usage: modeler-render [OPTION]... OUTPUT...\n", 0), 0u) << result.out;
+  EXPECT_EQ(
+      result.out.rfind("Usage: modeler-render [OPTION]... --FORMAT FILE [--FORMAT FILE]...\n", 0),
+      0u)
+      << result.out;
   for (const char* option : {"--pose", "--size", "--mode", "--quality", "--frames", "--first",
                              "--last", "--bmp", "--png", "--ray", "--pov", "--version"}) {
     EXPECT_NE(result.out.find(option), std::string::npos) << option;
@@ -40,13 +52,50 @@ TEST_F(RenderCommand, VersionShowsTheVersion) {
   EXPECT_EQ(result.err, "");
 }
 
+TEST_F(RenderCommand, TwoDashesEndTheOptions) {
+  const ProcessResult result = Render({"--size", "64x48", "--png", "a.png", "--"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(ListFolder(folder.path()), "a.png\n");
+}
+
+// What reaches a full disk is lost, and the exit status says so.
+TEST_F(RenderCommand, TellsWhenStandardOutputCannotBeWritten) {
+  for (const char* option : {"--help", "--version"}) {
+    const ProcessResult result = Shell(std::string("\"$R\" ") + option + " >/dev/full");
+    EXPECT_EQ(result.status, 1) << option;
+    EXPECT_EQ(result.err, "modeler-render: cannot write standard output: No space left on device\n")
+        << option;
+  }
+}
+
 // --- Requests that cannot be done: one line, status 2, nothing written ---
+
+// How the standard streams are set up, beyond pipes that the test reads.
+enum class Streams {
+  Plain,
+  PoseOnInput,     // standard input is the file pose.pos
+  NotesOnInput,    // standard input is a pipe with a shopping list
+  EndlessInput,    // standard input is a pipe with control pairs that never end
+  OutputTerminal,  // standard output is a terminal
+  OutputOnPose,    // standard output is pose.pos, opened to append
+};
 
 struct RefusedCase {
   const char* name;
   std::vector<std::string> args;
-  const char* message;  // the whole line, or its start when it ends in "..."
+  std::string message;  // the whole line, or its start when it ends in "..."
+  Streams streams = Streams::Plain;
 };
+
+const std::string longPart(300, 'a');
+// Over 4096 bytes, the longest path the system takes, though every part of it is short.
+std::string LongPath() {
+  std::string path = "sub";
+  while (path.size() < 4200) path += "/.";
+  return path + "/a.png";
+}
+// A name that fits the system's 255 bytes until the frame number has six digits.
+const std::string nameTooLongAtFrame100000(246, 'n');
 
 // clang-format off
 const RefusedCase refusedCases[] = {
@@ -65,8 +114,12 @@ const RefusedCase refusedCases[] = {
     {"SizeTooLarge",      {"--size", "40000x30000", "--png", "a.png"}, "size 40000x30000 is larger than this OpenGL draws off-screen (at most ..."},
     {"UnknownMode",       {"--mode", "shiny", "--png", "a.png"},"unknown mode shiny: use normal, flat or wireframe"},
     {"UnknownQuality",    {"--quality", "best", "--png", "a.png"}, "unknown quality best: use high, medium, low or poor"},
-    {"OneFrame",          {"--frames", "1", "--png", "f-%d.png"},  "--frames needs a whole number of at least 2, not 1"},
-    {"FramesNotANumber",  {"--frames", "ten", "--png", "f-%d.png"},"--frames needs a whole number of at least 2, not ten"},
+    {"OneFrame",          {"--frames", "1", "--png", "f-%d.png"},  "--frames needs a whole number from 2 to 1000000, not 1"},
+    {"FramesNotANumber",  {"--frames", "ten", "--png", "f-%d.png"},"--frames needs a whole number from 2 to 1000000, not ten"},
+    {"TooManyFrames",     {"--frames", "1000001", "--png", "missing/f-%d.png"}, "--frames needs a whole number from 2 to 1000000, not 1000001"},
+    {"AfterTwoDashes",    {"--png", "a.png", "--", "b.png"},       "unexpected argument b.png (see --help)"},
+    {"ControlInAName",    {"--png", "new\nline/a.png"},           "cannot write new\\nline/a.png: No such file or directory"},
+    {"EscapeInAValue",    {"--mode", "\x1b[31mred"},              "unknown mode \\x1b[31mred: use normal, flat or wireframe"},
     {"FrameNameNoField",  {"--frames", "3", "--png", "f.png"},     "with --frames, the name f.png needs one integer field for the frame number, such as %03d"},
     {"FrameNameTwoFields",{"--frames", "3", "--png", "f-%d-%d.png"}, "with --frames, the name f-%d-%d.png must have just one integer field for the frame number, such as %03d"},
     {"FrameNameBadField", {"--frames", "3", "--ray", "f-%s.ray"},  "the name f-%s.ray holds a % that is not an integer field such as %03d (write %% for a %)"},
@@ -76,13 +129,36 @@ const RefusedCase refusedCases[] = {
     {"FirstPastTheFrames",{"--frames", "3", "--first", "3", "--png", "f-%d.png"},  "--first 3 is not one of the 3 frames, numbered 0 to 2"},
     {"LastPastTheFrames", {"--frames", "3", "--last=7", "--png", "f-%d.png"},      "--last 7 is not one of the 3 frames, numbered 0 to 2"},
     {"FirstAfterLast",    {"--frames", "9", "--first", "5", "--last", "4", "--png", "f-%d.png"}, "--first 5 comes after --last 4"},
-    {"MissingPose",       {"--pose", "missing.pos", "--png", "a.png"}, "Error: couldn't read position file missing.pos"},
-    {"NotAPose",          {"--pose", "notes.pos", "--png", "a.png"},   "Error: couldn't read position file notes.pos"},
+    {"MissingPose",       {"--pose", "missing.pos", "--png", "a.png"}, "cannot read missing.pos: No such file or directory"},
+    {"NotAPose",          {"--pose", "notes.pos", "--png", "a.png"},   "cannot read notes.pos: not a position file"},
+    {"NotAPoseOnInput",   {"--pose", "-", "--png", "a.png"},      "cannot read standard input: not a position file", Streams::NotesOnInput},
+    {"EndlessPoseOnInput",{"--pose", "-", "--png", "a.png"},      "cannot read standard input: more than 1 MiB, which no position file holds", Streams::EndlessInput},
     {"MissingFolder",     {"--png", "missing/a.png"},           "cannot write missing/a.png: No such file or directory"},
     {"SceneInMissingFolder", {"--pov", "missing/a.pov"},     "cannot write missing/a.pov: No such file or directory"},
     {"FolderAsOutput",    {"--ray", "."},                       "cannot write .: Is a directory"},
     {"LaterOutputUnwritable", {"--frames", "3", "--png", "f-%d.png", "--ray", "missing/f-%d.ray"},
                                                                 "cannot write missing/f-0.ray: No such file or directory"},
+    {"ThroughAFile",      {"--frames", "3", "--png", "ok-%d.png", "--ray", "afile/x%d.ray"}, "cannot write afile/x0.ray: Not a directory"},
+    {"LongNamePart",      {"--png", "ok.png", "--ray", longPart},  "cannot write " + longPart + ": File name too long"},
+    {"LongPath",          {"--png", "ok.png", "--ray", LongPath()},"cannot write " + LongPath() + ": File name too long"},
+    {"LongNameInFrame",   {"--frames", "1000000", "--png", nameTooLongAtFrame100000 + "%d.png"},
+                                                                "cannot write " + nameTooLongAtFrame100000 + "100000.png: File name too long"},
+    {"SymlinkLoop",       {"--frames", "2", "--png", "ok-%d.png", "--ray", "loop/x%d.ray"}, "cannot write loop/x0.ray: Too many levels of symbolic links"},
+    {"PipeWithoutReader", {"--png", "ok.png", "--ray", "pipe"},    "cannot write pipe: No such device or address"},
+    {"PoseAsOutput",      {"--pose", "pose.pos", "--png", "pose.pos"},   "cannot write pose.pos: it is the pose file pose.pos"},
+    {"PoseSpeltOtherwise",{"--pose", "pose.pos", "--ray", "./pose.pos"}, "cannot write ./pose.pos: it is the pose file pose.pos"},
+    {"PoseThroughSymlink",{"--pose", "pose.pos", "--bmp", "link.pos"},   "cannot write link.pos: it is the pose file pose.pos"},
+    {"PoseThroughHardLink",{"--pose", "pose.pos", "--png", "hard.pos"},  "cannot write hard.pos: it is the pose file pose.pos"},
+    {"PoseOnInputAsOutput",{"--pose", "-", "--png", "pose.pos"},         "cannot write pose.pos: it is the pose read from standard input", Streams::PoseOnInput},
+    {"PoseAsStandardOutput",{"--pose", "pose.pos", "--png", "-"},        "cannot write standard output: it is the pose file pose.pos", Streams::OutputOnPose},
+    {"OneFileTwoNames",   {"--ray", "o.out", "--png", "./o.out"},        "the names o.out and ./o.out are one file, given for two outputs"},
+    {"OneFileThroughDots",{"--ray", "o.out", "--png", "sub/../o.out"},   "the names o.out and sub/../o.out are one file, given for two outputs"},
+    {"FramesSpeltOtherwise",{"--frames", "3", "--png", "f-%d.png", "--ray", "./f-%d.png"}, "the names ./f-0.png and f-0.png are one file, given for two outputs"},
+    {"FrameThroughALink", {"--frames", "3", "--png", "f-%d.png", "--ray", "m-%d.png"},  "the names f-2.png and m-1.png are one file, given for two outputs"},
+    {"StandardOutputTwice",{"--png", "-", "--bmp", "-"},                 "standard output (-) can take only one output"},
+    {"StandardOutputFrames",{"--frames", "3", "--png", "-"},             "standard output (-) takes the one file of a run without --frames"},
+    {"StandardOutputTwoNames",{"--png", "-", "--ray", "/dev/stdout"},    "the names standard output and /dev/stdout are one file, given for two outputs"},
+    {"PictureToATerminal",{"--png", "-"},  "standard output is a terminal, no place for a picture: redirect it to a file or a pipe", Streams::OutputTerminal},
 };
 // clang-format on
 
@@ -92,19 +168,52 @@ void PrintTo(const RefusedCase& test, std::ostream* out) {
 
 class Refused : public RenderCommand, public testing::WithParamInterface<RefusedCase> {};
 
+// The command line of the shell that runs modeler-render with args and input.
+std::string ShellCommand(const std::vector<std::string>& args, const char* input) {
+  std::string command = "\"$R\"";
+  for (const std::string& arg : args) command += " '" + arg + "'";
+  return std::string(input) + command;
+}
+
 TEST_P(Refused, SaysWhyInOneLineAndWritesNothing) {
   const RefusedCase& test = GetParam();
   WriteFile(folder.Path("notes.pos"), "shopping: milk, eggs\n");
+  WriteFile(folder.Path("pose.pos"), ValidPose);
   // A file the run would have replaced, had it gone ahead.
   WriteFile(folder.Path("f-0.png"), "earlier picture\n");
+  WriteFile(folder.Path("afile"), "a file, not a folder\n");
+  ASSERT_EQ(mkdir(folder.Path("sub").c_str(), 0755), 0);
+  ASSERT_EQ(mkfifo(folder.Path("pipe").c_str(), 0644), 0);
+  ASSERT_EQ(symlink("pose.pos", folder.Path("link.pos").c_str()), 0);
+  ASSERT_EQ(link(folder.Path("pose.pos").c_str(), folder.Path("hard.pos").c_str()), 0);
+  ASSERT_EQ(symlink("loop", folder.Path("loop").c_str()), 0);
+  ASSERT_EQ(symlink("f-2.png", folder.Path("m-1.png").c_str()), 0);
   const std::string before = ListFolder(folder.path());
 
-  const ProcessResult result = Render(test.args);
+  ProcessResult result;
+  switch (test.streams) {
+    case Streams::Plain:
+      result = Render(test.args);
+      break;
+    case Streams::PoseOnInput:
+      result = Shell(ShellCommand(test.args, "exec <pose.pos; "));
+      break;
+    case Streams::NotesOnInput:
+      result = Shell(ShellCommand(test.args, "cat notes.pos | "));
+      break;
+    case Streams::EndlessInput:
+      result = Shell(ShellCommand(test.args, "yes '3 0.5' | "));
+      break;
+    case Streams::OutputOnPose:
+      result = Shell(ShellCommand(test.args, "exec >>pose.pos; "));
+      break;
+    case Streams::OutputTerminal:
+      result = RunProgram(MODELER_RENDER, test.args, folder.path(), false, true);
+      break;
+  }
 
   EXPECT_EQ(result.status, 2);
-  std::string expected = test.message;
-  // The shared loader words its own message, as in the modeler.
-  if (expected.rfind("Error:", 0) != 0) expected = "modeler-render: " + expected;
+  std::string expected = "modeler-render: " + test.message;
   if (expected.size() > 3 && expected.compare(expected.size() - 3, 3, "...") == 0) {
     expected.resize(expected.size() - 3);
     EXPECT_EQ(result.err.rfind(expected, 0), 0u) << result.err;
@@ -115,6 +224,7 @@ TEST_P(Refused, SaysWhyInOneLineAndWritesNothing) {
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(ListFolder(folder.path()), before) << "no file left behind";
   EXPECT_EQ(ReadFile(folder.Path("f-0.png")), "earlier picture\n");
+  EXPECT_EQ(ReadFile(folder.Path("pose.pos")), ValidPose);
 }
 
 INSTANTIATE_TEST_SUITE_P(Requests, Refused, testing::ValuesIn(refusedCases),
@@ -126,16 +236,18 @@ INSTANTIATE_TEST_SUITE_P(Requests, Refused, testing::ValuesIn(refusedCases),
 
 TEST_F(RenderCommand, ShowsALinePerFrameOnATerminal) {
   WriteFile(folder.Path("pose.pos"), ValidPose);
-  const std::string warning = "Ray file format output is buggy (vrim)\n";
 
   const ProcessResult result = Render({"--pose", "pose.pos", "--size", "64x48", "--frames", "3",
                                        "--png", "f-%d.png", "--ray", "f-%d.ray"},
                                       true);
 
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.err, warning + "frame 1 of 3: f-0.png f-0.ray\n" + warning +
-                            "frame 2 of 3: f-1.png f-1.ray\n" + warning +
-                            "frame 3 of 3: f-2.png f-2.ray\n");
+  // The scenes' warning once for the run, not in every frame.
+  EXPECT_EQ(result.err,
+            "Ray file format output is buggy (vrim)\n"
+            "frame 1 of 3: f-0.png f-0.ray\n"
+            "frame 2 of 3: f-1.png f-1.ray\n"
+            "frame 3 of 3: f-2.png f-2.ray\n");
   EXPECT_EQ(result.out, "");
 }
 
@@ -183,6 +295,104 @@ TEST_F(RenderCommand, FramesSplitIntoRangesAreTheFilesOfTheWholeRun) {
        start = end + 1) {
     const std::string name = names.substr(start, end - start);
     EXPECT_TRUE(ReadFile(folder.Path(name)) == ReadFile(whole.Path(name))) << name << " differs";
+  }
+}
+
+// --- Standard streams and pipes ---
+
+// A pose handed over through a pipe and a file sent into one are what the same run with
+// files gives, for every format.
+TEST_F(RenderCommand, TakesThePoseFromAPipeAndWritesIntoOne) {
+  WriteFile(folder.Path("pose.pos"), ValidPose);
+  for (const char* format : {"--png", "--bmp", "--ray"}) {
+    const ProcessResult direct =
+        Render({"--pose", "pose.pos", "--size", "64x48", format, "direct.out"});
+    ASSERT_EQ(direct.status, 0) << format << ": " << direct.err;
+
+    const ProcessResult piped = Shell(std::string("cat pose.pos | \"$R\" --pose - --size 64x48 ") +
+                                      format + " - | cat >piped.out");
+
+    EXPECT_EQ(piped.status, 0) << format << ": " << piped.err;
+    EXPECT_EQ(ReadFile(folder.Path("piped.out")), ReadFile(folder.Path("direct.out"))) << format;
+    EXPECT_EQ(ListFolder(folder.path()), "direct.out\npiped.out\npose.pos\n") << format;
+  }
+}
+
+// The check that a pipe has a reader must not end the file for that reader before the
+// picture comes.
+TEST_F(RenderCommand, AReaderOfAPipeGetsTheWholePicture) {
+  ASSERT_EQ(Render({"--size", "64x48", "--png", "direct.png"}).status, 0);
+  const std::string pipe = folder.Path("pipe");
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);
+  // The reader is there before the command starts, as "cat pipe >got.png &" would be; it
+  // reads up to the end of the file, when the last writer closes the pipe.
+  const int reader = open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  std::string received;
+  std::thread reading([reader, &received] {
+    for (;;) {
+      pollfd ready = {reader, POLLIN, 0};
+      if (poll(&ready, 1, 30000) <= 0) return;
+      char buffer[4096];
+      const ssize_t count = read(reader, buffer, sizeof buffer);
+      if (count == 0 || (count < 0 && errno != EAGAIN)) return;
+      if (count > 0) received.append(buffer, static_cast<std::size_t>(count));
+    }
+  });
+
+  const ProcessResult result = Render({"--size", "64x48", "--png", "pipe"});
+  reading.join();
+  close(reader);
+
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(received, ReadFile(folder.Path("direct.png")));
+}
+
+// --- Permissions, as a user who is not root meets them ---
+
+struct FolderCase {
+  const char* name;
+  mode_t mode;
+};
+
+// A folder one may read but not write, and one whose files one may not even look up.
+// clang-format off
+const FolderCase folderCases[] = {
+    {"readonly", 0555},
+    {"noentry",  0600},
+};
+// clang-format on
+
+TEST_F(RenderCommand, TriesEveryFolderWithTheUsersOwnRights) {
+  // Root may write anywhere: as root, the command runs as a user with no rights of their own.
+  std::string program = MODELER_RENDER;
+  std::vector<std::string> asUser;
+  if (geteuid() == 0) {
+    program = "/usr/bin/setpriv";
+    if (access(program.c_str(), X_OK) != 0) GTEST_SKIP() << "running as root without setpriv";
+    asUser = {"--reuid=65534", "--regid=65534", "--clear-groups", MODELER_RENDER};
+  }
+  ASSERT_EQ(chmod(folder.path().c_str(), 0755), 0);
+  const std::string work = folder.Path("work");
+  ASSERT_EQ(mkdir(work.c_str(), 0777), 0);
+  ASSERT_EQ(chmod(work.c_str(), 0777), 0);  // whatever the umask
+  for (const FolderCase& test : folderCases) {
+    ASSERT_EQ(mkdir(folder.Path(test.name).c_str(), test.mode), 0);
+    ASSERT_EQ(chmod(folder.Path(test.name).c_str(), test.mode), 0);
+    std::vector<std::string> args = asUser;
+    for (const std::string& arg :
+         {std::string("--frames"), std::string("3"), std::string("--png"), std::string("ok-%d.png"),
+          std::string("--ray"), "../" + std::string(test.name) + "/x%d.ray"}) {
+      args.push_back(arg);
+    }
+
+    const ProcessResult result = RunProgram(program, args, work);
+
+    EXPECT_EQ(result.status, 2) << test.name;
+    EXPECT_EQ(result.err, "modeler-render: cannot write ../" + std::string(test.name) +
+                              "/x0.ray: Permission denied\n")
+        << test.name;
+    EXPECT_EQ(ListFolder(work), "") << test.name;
   }
 }
 

@@ -26,7 +26,8 @@ for i in 00 23; do
   [ "$(od -An -tx1 -N8 "f-$i.png" | tr -d ' \n')" = 89504e470d0a1a0a ] ||
     fail "f-$i.png is no PNG"
 done
-[ "$(sort -u errors.txt)" = "Ray file format output is buggy (vrim)" ] ||
+# The scenes' warning, once for the whole run.
+[ "$(cat errors.txt)" = "Ray file format output is buggy (vrim)" ] ||
   fail "unexpected messages: $(cat errors.txt)"
 
 [ "$failures" = 0 ] || exit 1

@@ -39,18 +39,38 @@ void ReadAll(int outFd, int errFd, ProcessResult* result) {
 
 }  // namespace
 
+namespace {
+
+// A pipe, or with terminal a pseudo-terminal: [0] is the end the test reads (the master),
+// [1] the end the program writes to.
+bool OpenStream(bool terminal, int ends[2]) {
+  if (!terminal) return pipe2(ends, O_CLOEXEC) == 0;
+  if (openpty(&ends[0], &ends[1], nullptr, nullptr, nullptr) != 0) return false;
+  fcntl(ends[0], F_SETFD, FD_CLOEXEC);
+  fcntl(ends[1], F_SETFD, FD_CLOEXEC);
+  return true;
+}
+
+// A terminal turns each line end into a carriage return and a line feed.
+void DropCarriageReturns(std::string* text) {
+  std::string plain;
+  for (char c : *text) {
+    if (c != '\r') plain += c;
+  }
+  *text = plain;
+}
+
+}  // namespace
+
 ProcessResult RunProgram(const std::string& program, const std::vector<std::string>& args,
-                         const std::string& folder, bool terminal) {
+                         const std::string& folder, bool terminal, bool outputTerminal) {
   ProcessResult result;
   int out[2];
   int err[2];
-  if (pipe2(out, O_CLOEXEC) != 0) return result;
-  if (terminal) {
-    // err[0] is the master, err[1] the terminal the program writes to.
-    if (openpty(&err[0], &err[1], nullptr, nullptr, nullptr) != 0) return result;
-    fcntl(err[0], F_SETFD, FD_CLOEXEC);
-    fcntl(err[1], F_SETFD, FD_CLOEXEC);
-  } else if (pipe2(err, O_CLOEXEC) != 0) {
+  if (!OpenStream(outputTerminal, out)) return result;
+  if (!OpenStream(terminal, err)) {
+    close(out[0]);
+    close(out[1]);
     return result;
   }
 
@@ -79,13 +99,7 @@ ProcessResult RunProgram(const std::string& program, const std::vector<std::stri
   while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  if (terminal) {
-    // A terminal turns each line end into a carriage return and a line feed.
-    std::string plain;
-    for (char c : result.err) {
-      if (c != '\r') plain += c;
-    }
-    result.err = plain;
-  }
+  if (outputTerminal) DropCarriageReturns(&result.out);
+  if (terminal) DropCarriageReturns(&result.err);
   return result;
 }

@@ -12,6 +12,8 @@ struct ProcessResult {
 };
 
 // Runs program with args in folder, with the test's environment less DISPLAY. With
-// terminal set, the standard error stream is a pseudo-terminal, as in an interactive shell.
+// terminal set, the standard error stream is a pseudo-terminal, as in an interactive shell;
+// with outputTerminal, the standard output stream is one.
 ProcessResult RunProgram(const std::string& program, const std::vector<std::string>& args,
-                         const std::string& folder, bool terminal = false);
+                         const std::string& folder, bool terminal = false,
+                         bool outputTerminal = false);

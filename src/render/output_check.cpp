@@ -1,0 +1,147 @@
+#include "render/output_check.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "formats/atomic_file.h"
+#include "render/file_identity.h"
+#include "render/name_collisions.h"
+#include "render/output_files.h"
+
+HeldPipes::~HeldPipes() {
+  for (const auto& pipe : pipes_) close(pipe.second);
+}
+
+void HeldPipes::Hold(const std::string& name, int fd) {
+  pipes_.emplace_back(name, fd);
+}
+
+void HeldPipes::Release(const std::string& name) {
+  for (auto pipe = pipes_.begin(); pipe != pipes_.end(); ++pipe) {
+    if (pipe->first == name) {
+      close(pipe->second);
+      pipes_.erase(pipe);
+      return;
+    }
+  }
+}
+
+namespace {
+
+std::string CannotWrite(const std::string& name, const std::string& reason) {
+  return "cannot write " + ShownName(name) + ": " + reason;
+}
+
+// Tries the names of the run's files one by one as the save will write them, without
+// making or changing any file.
+class WriteTrial {
+ public:
+  WriteTrial(std::size_t fileCount, HeldPipes* pipes) : triedFolders_(fileCount), pipes_(pipes) {}
+
+  // 0 when the file can be written, else the errno of what stands in the way.
+  int Try(std::size_t file, const std::string& name, const FileIdentity& identity) {
+    if (identity.error != 0) return identity.error;
+    // A name ending in "/" names a folder, whatever is there.
+    if (LastPartOf(name).empty()) return EISDIR;
+    // The save is tried as it will be made, on the same name, except through a link to
+    // a file yet to be made: there the save writes straight through the link and would
+    // make the file, so the file's own place is tried.
+    if (!identity.exists) return TryFolder(file, identity.linked ? identity.path : name, identity);
+    if (S_ISDIR(identity.mode)) return EISDIR;
+    if (S_ISREG(identity.mode)) {
+      // The save never replaces a file that a plain fopen could not write.
+      if (access(name.c_str(), W_OK) != 0) return errno;
+      return TryFolder(file, name, identity);
+    }
+    // A pipe, a device or a socket is written directly, as the save does, opened without
+    // waiting: a pipe nobody reads fails at once with ENXIO.
+    const int fd = open(name.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    if (S_ISFIFO(identity.mode)) {
+      pipes_->Hold(name, fd);
+    } else {
+      close(fd);
+    }
+    return 0;
+  }
+
+ private:
+  // Whether the save to path, whose file is identity, can make its temporary file beside
+  // that file: tried once for each folder in a row of names, by making the temporary file
+  // and removing it again.
+  int TryFolder(std::size_t file, const std::string& path, const FileIdentity& identity) {
+    const std::string folder = FolderOf(identity.path);
+    if (folder == triedFolders_[file]) return 0;
+    AtomicFile trial;
+    if (!trial.Open(path.c_str())) return trial.error();
+    trial.Abandon();
+    triedFolders_[file] = folder;
+    return 0;
+  }
+
+  std::vector<std::string> triedFolders_;  // for each file, the last folder tried
+  HeldPipes* pipes_;
+};
+
+// Standard output as the one file of a run: open, and no terminal for a picture.
+bool CheckStandardOutput(const RenderOutput& output, const FileIdentity& identity,
+                         std::string* problem) {
+  if (identity.error != 0) {
+    *problem = CannotWrite(StandardStream, std::strerror(identity.error));
+    return false;
+  }
+  if (!IsTextFormat(output.format) && isatty(STDOUT_FILENO)) {
+    *problem =
+        "standard output is a terminal, no place for a picture: redirect it to a file "
+        "or a pipe";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool CheckOutputs(const RenderOptions& options, HeldPipes* pipes, std::string* problem) {
+  FileIdentifier identifier;
+  const bool poseOnInput = options.posePath == StandardStream;
+  FileIdentity pose;
+  if (poseOnInput) {
+    pose = FileIdentifier::IdentifyDescriptor(STDIN_FILENO);
+  } else if (!options.posePath.empty()) {
+    pose = identifier.Identify(options.posePath);
+  }
+
+  const std::vector<OutputFile> files = FilesOf(options);
+  NameCollisions collisions(files, options.first, options.last, &identifier);
+  WriteTrial trial(files.size(), pipes);
+  for (int frame = options.first; frame <= options.last; frame++) {
+    for (std::size_t file = 0; file < files.size(); file++) {
+      const std::string name = files[file].NameIn(frame);
+      FileIdentity identity;
+      if (files[file].IsStandardOutput()) {
+        identity = FileIdentifier::IdentifyDescriptor(STDOUT_FILENO);
+        if (!CheckStandardOutput(options.outputs[files[file].output], identity, problem)) {
+          return false;
+        }
+      } else {
+        identity = identifier.Identify(name);
+        if (const int error = trial.Try(file, name, identity)) {
+          *problem = CannotWrite(name, std::strerror(error));
+          return false;
+        }
+      }
+      // Only a file can be lost by writing over it; a terminal or a pipe cannot.
+      if (pose.exists && S_ISREG(pose.mode) && SameFile(identity, pose)) {
+        *problem = CannotWrite(name, poseOnInput ? "it is the pose read from standard input"
+                                                 : "it is the pose file " + options.posePath);
+        return false;
+      }
+      if (!collisions.Check(file, frame, identity, problem)) return false;
+    }
+  }
+  return true;
+}

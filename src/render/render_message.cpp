@@ -1,0 +1,43 @@
+#include "render/render_message.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+std::string Printable(const std::string& text) {
+  static const char hex[] = "0123456789abcdef";
+  std::string printable;
+  for (const char c : text) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte != 0x7f) {
+      printable += c;
+    } else if (c == '\n') {
+      printable += "\\n";
+    } else if (c == '\t') {
+      printable += "\\t";
+    } else if (c == '\r') {
+      printable += "\\r";
+    } else {
+      printable += "\\x";
+      printable += hex[byte >> 4];
+      printable += hex[byte & 0xf];
+    }
+  }
+  return printable;
+}
+
+void Tell(const std::string& problem) {
+  std::fprintf(stderr, "modeler-render: %s\n", Printable(problem).c_str());
+  std::fflush(stderr);
+}
+
+bool CloseStandardOutput() {
+  // A failed write leaves the stream's error mark; the flush reports what was buffered.
+  const bool flushed = std::fflush(stdout) == 0 && !std::ferror(stdout);
+  const int error = errno;
+  // A stream that was closed from the start and never written to has nothing to lose.
+  const bool closed = std::fclose(stdout) == 0 || errno == EBADF;
+  if (flushed && closed) return true;
+  Tell(std::string("cannot write standard output: ") + std::strerror(flushed ? errno : error));
+  return false;
+}

@@ -1,0 +1,16 @@
+// modeler-render's messages: one line each on the standard error stream, starting with the
+// program's name, whatever the names they echo hold.
+#pragma once
+
+#include <string>
+
+// text with every control character written out as an escape (a newline as \n, ESC as
+// \x1b), so that a name cannot break a message into two lines or drive the terminal.
+std::string Printable(const std::string& text);
+
+// Writes "modeler-render: problem" as one line on the standard error stream.
+void Tell(const std::string& problem);
+
+// Writes what is still buffered for standard output and closes it. False, after telling
+// why, when it could not all be written: a full disk, a closed stream.
+bool CloseStandardOutput();
