@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -21,10 +23,13 @@
 #include "formats/atomic_file.h"
 #include "formats/bmp_writer.h"
 #include "formats/png_writer.h"
+#include "formats/position_file.h"
 #include "formats/ray_scene.h"
 #include "render/frame_name.h"
 #include "render/offscreen_context.h"
-#include "view/view_picture.h"
+#include "render/render_picture.h"
+#include "view/modeler_view.h"
+#include "view/orbit_camera.h"
 
 namespace {
 
@@ -97,7 +102,7 @@ bool IsPicture(OutputFormat format) {
 // Writes one file of a state. A picture's pixels come from the draw its caller made; a
 // scene draws the view once more through its sink.
 bool WriteOutput(ModelerView* view, OutputFormat format, const std::string& path,
-                 const unsigned char* pixels) {
+                 const PictureSettings& picture, const unsigned char* pixels) {
   const int width = view->w();
   const int height = view->h();
   bool written = false;
@@ -106,7 +111,8 @@ bool WriteOutput(ModelerView* view, OutputFormat format, const std::string& path
       written = WriteBmpFile(path.c_str(), width, height, pixels);
       break;
     case OutputFormat::Png:
-      written = WritePngFile(path.c_str(), width, height, pixels);
+      written = picture.alpha ? WritePngRgbaFile(path.c_str(), width, height, pixels)
+                              : WritePngFile(path.c_str(), width, height, pixels);
       break;
     case OutputFormat::Ray:
       if (BeginRayScene(path.c_str())) {
@@ -121,17 +127,19 @@ bool WriteOutput(ModelerView* view, OutputFormat format, const std::string& path
 
 // Writes one state's files, each as the modeler's File command would: every picture from
 // one draw, each scene from a draw of its own.
-bool WriteOutputs(ModelerView* view, const RenderOptions& options,
+bool WriteOutputs(ModelerView* view, const RenderOptions& options, const PictureSettings& picture,
                   const std::vector<std::string>& names) {
   std::vector<unsigned char> pixels;
   for (const RenderOutput& output : options.outputs) {
     if (IsPicture(output.format) && pixels.empty()) {
-      pixels.resize(static_cast<std::size_t>(view->w()) * view->h() * 3);
-      DrawViewPicture(view, view->w(), view->h(), pixels.data());
+      pixels.resize(PictureBytes(picture));
+      DrawPicture(view, picture, pixels.data());
     }
   }
   for (std::size_t i = 0; i < names.size(); i++) {
-    if (!WriteOutput(view, options.outputs[i].format, names[i], pixels.data())) return false;
+    if (!WriteOutput(view, options.outputs[i].format, names[i], picture, pixels.data())) {
+      return false;
+    }
   }
   return true;
 }
@@ -168,12 +176,55 @@ class Model {
   std::unique_ptr<ModelerView> view_;
 };
 
+// The context for the pictures: a buffer of the picture's size, or of the size it is drawn
+// at when antialiased, as far as OpenGL allows; pieces of it are then drawn in turn.
+OffscreenContext::Result OpenContext(OffscreenContext* context, const RenderOptions& options,
+                                     std::string* problem) {
+  if (options.antialias == 1) return context->Open(options.width, options.height, problem);
+  const long long width = static_cast<long long>(options.width) * options.antialias;
+  const long long height = static_cast<long long>(options.height) * options.antialias;
+  return context->OpenUpTo(static_cast<int>(std::min<long long>(width, INT_MAX)),
+                           static_cast<int>(std::min<long long>(height, INT_MAX)), options.width,
+                           options.height, problem);
+}
+
+PictureSettings PictureOf(const RenderOptions& options, const OffscreenContext& context) {
+  PictureSettings picture;
+  picture.width = options.width;
+  picture.height = options.height;
+  picture.factor = options.antialias;
+  picture.alpha = options.transparent;
+  picture.bufferWidth = context.width();
+  picture.bufferHeight = context.height();
+  return picture;
+}
+
+// Puts --camera's numbers into the camera as a position file's first line would, the
+// spare number kept.
+void ApplyCameraOption(const float numbers[6], OrbitCamera* camera) {
+  PositionRecord record;
+  record.camera[0] = numbers[0];
+  record.camera[1] = numbers[1];
+  record.camera[2] = numbers[2];
+  record.camera[3] = camera->spare;
+  for (int i = 3; i < 6; i++) record.camera[i + 1] = numbers[i];
+  ApplyPositionRecord(record, camera);
+}
+
+// Frame frame of frames of a turntable: the camera's azimuth a whole turn's part further on
+// from where it started.
+void TurnCamera(OrbitCamera* camera, float startAzimuth, int frame, int frames) {
+  const double turn = 6.283185307179586 * frame / frames;
+  camera->azimuth = static_cast<float>(startAzimuth + turn);
+  camera->dirty = true;
+}
+
 }  // namespace
 
 int RunRender(const RenderOptions& options) {
   OffscreenContext context;
   std::string problem;
-  switch (context.Open(options.width, options.height, &problem)) {
+  switch (OpenContext(&context, options, &problem)) {
     case OffscreenContext::Result::Ready:
       break;
     case OffscreenContext::Result::TooLarge:
@@ -198,20 +249,27 @@ int RunRender(const RenderOptions& options) {
   if (!options.posePath.empty() && !LoadViewPosition(view, options.posePath.c_str())) {
     return RenderImpossible;  // the loader has said why
   }
+  if (options.cameraGiven) ApplyCameraOption(options.camera, view->camera);
   if (!CheckOutputs(options)) return RenderImpossible;
 
+  const PictureSettings picture = PictureOf(options, context);
   if (options.frames == 0)
-    return WriteOutputs(view, options, NamesOf(options, 0)) ? RenderDone : RenderFailed;
+    return WriteOutputs(view, options, picture, NamesOf(options, 0)) ? RenderDone : RenderFailed;
 
   // After a load the modeler redraws the view, and that draw runs the animation cycle when
   // the pose's Animation value is new; the frames follow on from it as from the window.
   if (!options.posePath.empty()) view->draw();
   const bool terminal = isatty(STDERR_FILENO);
+  const float startAzimuth = view->camera->azimuth;
   for (int frame = 0; frame < options.frames; frame++) {
-    ModelerApplication::Get()->SetValue(Animation,
-                                        static_cast<double>(frame) / (options.frames - 1));
+    if (options.turntable) {
+      TurnCamera(view->camera, startAzimuth, frame, options.frames);
+    } else {
+      ModelerApplication::Get()->SetValue(Animation,
+                                          static_cast<double>(frame) / (options.frames - 1));
+    }
     const std::vector<std::string> names = NamesOf(options, frame);
-    if (!WriteOutputs(view, options, names)) return RenderFailed;
+    if (!WriteOutputs(view, options, picture, names)) return RenderFailed;
     if (terminal) ShowProgress(frame, options.frames, names);
   }
   return RenderDone;

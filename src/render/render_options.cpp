@@ -2,11 +2,13 @@
 
 #include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <iterator>
 #include <map>
 #include <set>
 
+#include "formats/position_reader.h"
 #include "render/frame_name.h"
 
 const char RenderUsage[] =
@@ -53,6 +55,51 @@ bool ReadSize(const std::string& text, int* width, int* height) {
   if (x == std::string::npos) return false;
   return ReadCount(text.substr(0, x).c_str(), width) &&
          ReadCount(text.substr(x + 1).c_str(), height);
+}
+
+// --camera's six numbers, separated by commas. False, with problem saying why, when there
+// are not six, one is not a number, or one is larger than a pose may hold.
+bool ReadCamera(const std::string& text, float camera[6], std::string* problem) {
+  const std::string bad = "bad camera " + text;
+  const char* next = text.c_str();
+  for (int i = 0; i < 6; i++) {
+    char* end = nullptr;
+    const double number = std::strtod(next, &end);
+    const char expected = i < 5 ? ',' : '\0';
+    if (end == next || *end != expected) {
+      *problem = bad +
+                 ": give six numbers EL,AZ,DIST,TX,TY,TZ separated by commas, such as "
+                 "0.2,3.14,-50,0,0,0";
+      return false;
+    }
+    if (!std::isfinite(number) || std::fabs(number) > PoseNumberLimit) {
+      *problem = bad + ": each number must be finite and at most " +
+                 std::to_string(static_cast<long>(PoseNumberLimit)) + " in size";
+      return false;
+    }
+    camera[i] = static_cast<float>(number);
+    next = end + 1;
+  }
+  return true;
+}
+
+// What the options ask of the pictures and frames together.
+bool CheckPictureRequest(const RenderOptions& options, std::string* problem) {
+  if (options.turntable && options.frames == 0) {
+    *problem = "--turntable needs --frames N, the number of pictures in one turn";
+    return false;
+  }
+  if (!options.transparent) return true;
+  bool png = false;
+  for (const RenderOutput& output : options.outputs) {
+    if (output.format == OutputFormat::Bmp) {
+      *problem = "--transparent cannot go with --bmp: a BMP picture has no transparency";
+      return false;
+    }
+    png = png || output.format == OutputFormat::Png;
+  }
+  if (!png) *problem = "--transparent is for PNG pictures: give --png";
+  return png;
 }
 
 struct Names {
@@ -105,7 +152,11 @@ CommandLine ParseRenderOptions(int argc, const char* const* argv, RenderOptions*
   *options = RenderOptions();
   // Every option but --help and --version takes a value, as "--size 640x480" or
   // "--size=640x480".
-  std::set<std::string> known = {"--pose", "--size", "--mode", "--quality", "--frames"};
+  std::set<std::string> known = {"--pose",   "--size",      "--mode",  "--quality",
+                                 "--frames", "--antialias", "--camera"};
+  // Options that take no value.
+  const std::map<std::string, bool*> flags = {{"--transparent", &options->transparent},
+                                              {"--turntable", &options->turntable}};
   std::map<std::string, std::string*> names = {{"--pose", &options->posePath}};
   std::string paths[outputCount];
   for (std::size_t i = 0; i < outputCount; i++) {
@@ -125,6 +176,18 @@ CommandLine ParseRenderOptions(int argc, const char* const* argv, RenderOptions*
       value = option.substr(equals + 1);
       option.resize(equals);
       hasValue = true;
+    }
+    if (flags.count(option)) {
+      if (hasValue) {
+        *problem = option + " takes no value";
+        return CommandLine::Invalid;
+      }
+      if (!given.insert(option).second) {
+        *problem = option + " is given twice";
+        return CommandLine::Invalid;
+      }
+      *flags.at(option) = true;
+      continue;
     }
     if (!known.count(option)) {
       *problem = option.size() > 1 && option[0] == '-'
@@ -173,6 +236,14 @@ CommandLine ParseRenderOptions(int argc, const char* const* argv, RenderOptions*
         *problem = "--frames needs a whole number of at least 2, not " + value;
         return CommandLine::Invalid;
       }
+    } else if (option == "--antialias") {
+      if (!ReadCount(value.c_str(), &options->antialias) || options->antialias > 4) {
+        *problem = "--antialias needs a whole number from 1 to 4, not " + value;
+        return CommandLine::Invalid;
+      }
+    } else if (option == "--camera") {
+      if (!ReadCamera(value, options->camera, problem)) return CommandLine::Invalid;
+      options->cameraGiven = true;
     }
   }
 
@@ -183,6 +254,7 @@ CommandLine ParseRenderOptions(int argc, const char* const* argv, RenderOptions*
     *problem = "nothing to write: give " + OutputOptionList() + " (see --help)";
     return CommandLine::Invalid;
   }
+  if (!CheckPictureRequest(*options, problem)) return CommandLine::Invalid;
   for (const RenderOutput& output : options->outputs) {
     if (options->frames > 0 && !CheckFramePattern(output.path, problem)) {
       return CommandLine::Invalid;
