@@ -25,8 +25,9 @@ TEST_F(RenderCommand, HelpShowsTheUsage) {
   const ProcessResult result = Render({"--help"});
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.out.rfind("Usage: modeler-render [OPTION]... OUTPUT...\n", 0), 0u) << result.out;
-  for (const char* option : {"--pose", "--size", "--mode", "--quality", "--frames", "--bmp",
-                             "--png", "--ray", "--version"}) {
+  for (const char* option :
+       {"--pose", "--size", "--mode", "--quality", "--frames", "--antialias", "--transparent",
+        "--camera", "--turntable", "--bmp", "--png", "--ray", "--version"}) {
     EXPECT_NE(result.out.find(option), std::string::npos) << option;
   }
   EXPECT_EQ(result.err, "");
@@ -76,6 +77,21 @@ const RefusedCase refusedCases[] = {
     {"FolderAsOutput",    {"--ray", "."},                       "cannot write .: Is a directory"},
     {"LaterOutputUnwritable", {"--frames", "3", "--png", "f-%d.png", "--ray", "missing/f-%d.ray"},
                                                                 "cannot write missing/f-0.ray: No such file or directory"},
+    {"AntialiasZero",     {"--antialias", "0", "--png", "a.png"}, "--antialias needs a whole number from 1 to 4, not 0"},
+    {"AntialiasFive",     {"--antialias", "5", "--png", "a.png"}, "--antialias needs a whole number from 1 to 4, not 5"},
+    {"AntialiasNotANumber", {"--antialias=x", "--png", "a.png"}, "--antialias needs a whole number from 1 to 4, not x"},
+    {"CameraTooFew",      {"--camera", "0.2,3.1,-50", "--png", "a.png"},       "bad camera 0.2,3.1,-50: give six numbers EL,AZ,DIST,TX,TY,TZ separated by commas, such as 0.2,3.14,-50,0,0,0"},
+    {"CameraTooMany",     {"--camera", "0.2,3.1,-50,0,0,0,0", "--png", "a.png"}, "bad camera 0.2,3.1,-50,0,0,0,0: give six numbers EL,AZ,DIST,TX,TY,TZ separated by commas, such as 0.2,3.14,-50,0,0,0"},
+    {"CameraNotNumbers",  {"--camera", "0.2,3.1,-50,0,zero,0", "--png", "a.png"}, "bad camera 0.2,3.1,-50,0,zero,0: give six numbers EL,AZ,DIST,TX,TY,TZ separated by commas, such as 0.2,3.14,-50,0,0,0"},
+    {"CameraSpaces",      {"--camera", "0.2 3.1 -50 0 0 0", "--png", "a.png"}, "bad camera 0.2 3.1 -50 0 0 0: give six numbers EL,AZ,DIST,TX,TY,TZ separated by commas, such as 0.2,3.14,-50,0,0,0"},
+    {"CameraNotFinite",   {"--camera", "0.2,inf,-50,0,0,0", "--png", "a.png"}, "bad camera 0.2,inf,-50,0,0,0: each number must be finite and at most 1000000 in size"},
+    {"CameraNan",         {"--camera", "nan,0,-50,0,0,0", "--ray", "a.ray"},   "bad camera nan,0,-50,0,0,0: each number must be finite and at most 1000000 in size"},
+    {"CameraTooFar",      {"--camera", "0.2,3.1,-50,0,0,-1e7", "--png", "a.png"}, "bad camera 0.2,3.1,-50,0,0,-1e7: each number must be finite and at most 1000000 in size"},
+    {"TurntableNoFrames", {"--turntable", "--png", "a.png"},    "--turntable needs --frames N, the number of pictures in one turn"},
+    {"TurntableValue",    {"--turntable=yes", "--frames", "3", "--png", "f-%d.png"}, "--turntable takes no value"},
+    {"TransparentTwice",  {"--transparent", "--png", "a.png", "--transparent"}, "--transparent is given twice"},
+    {"TransparentBmp",    {"--transparent", "--png", "a.png", "--bmp", "a.bmp"}, "--transparent cannot go with --bmp: a BMP picture has no transparency"},
+    {"TransparentNoPng",  {"--transparent", "--ray", "a.ray"},  "--transparent is for PNG pictures: give --png"},
 };
 // clang-format on
 
