@@ -30,8 +30,8 @@ void AverageTile(const unsigned char* samples, const ViewTile& tile,
       const unsigned char* sample =
           &samples[4 * static_cast<std::size_t>(row * factor + sy) * tile.width];
       for (unsigned* sum = sums.data(); sum != sums.data() + sums.size(); sum += 4) {
-        // Four named sums rather than a loop over the channels: kept in registers, they make
-        // this loop, the most of the time spent here, several times faster.
+        // Four named sums rather than a loop over the channels, so that the compiler keeps
+        // them in registers: this loop is where the time goes.
         unsigned red = sum[0], green = sum[1], blue = sum[2], alpha = sum[3];
         for (int sx = 0; sx < factor; sx++, sample += 4) {
           red += sample[0];
@@ -50,8 +50,9 @@ void AverageTile(const unsigned char* samples, const ViewTile& tile,
     for (const unsigned* sum = sums.data(); sum != sums.data() + sums.size();
          sum += 4, pixel += channels) {
       if (!settings.alpha) {
-        for (int c = 0; c < 3; c++)
+        for (int c = 0; c < 3; c++) {
           pixel[c] = static_cast<unsigned char>((sum[c] + count / 2) / count);
+        }
         continue;
       }
       // Every sample is either drawn, opaque, or the clear's black with alpha 0. The
@@ -91,12 +92,9 @@ void DrawPicture(ModelerView* view, const PictureSettings& settings, unsigned ch
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   for (int y = 0; y < fullHeight; y += tileHeight) {
     for (int x = 0; x < fullWidth; x += tileWidth) {
-      const ViewTile tile = {fullWidth,
-                             fullHeight,
-                             x,
-                             y,
-                             std::min(tileWidth, fullWidth - x),
-                             std::min(tileHeight, fullHeight - y)};
+      ViewTile tile = {fullWidth, fullHeight, x, y, 0, 0};
+      tile.width = std::min(tileWidth, fullWidth - x);
+      tile.height = std::min(tileHeight, fullHeight - y);
       view->SetTile(&tile);
       view->draw();
       glPixelStorei(GL_PACK_ROW_LENGTH, tile.width);
