@@ -9,7 +9,7 @@ import os
 import pty
 import re
 import select
-import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -91,6 +91,8 @@ class Terminal:
 
 
 def main():
+    # Stopped from outside, as by a test timeout, still remove the scratch home.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
     build = os.path.abspath(sys.argv[1])
     failures = []
     with tempfile.TemporaryDirectory() as home:
