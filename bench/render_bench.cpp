@@ -1,7 +1,9 @@
 // modeler-render as a person runs it, timed from outside, with no display: frames per
 // second over a run of frames, to PNG pictures, to .ray scenes alone and to POV-Ray scenes
-// alone, at 800x600 Medium Normal and 1920x1080 High Normal; and the whole process of one
-// picture, start-up included. Each figure is the median of several runs of the real command.
+// alone, at 800x600 Medium Normal and 1920x1080 High Normal; pictures smoothed with
+// --antialias 1, 2 and 3 at 1920x1080 High, and a 36-frame --turntable; and the whole
+// process of one picture, start-up included. Each figure is the median of several runs of
+// the real command.
 //   MODELER_BENCH_RUNS    runs per figure (default 5; single pictures 4 times as many)
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -13,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -101,6 +104,44 @@ void MeasureFrames(benchmark::State& state, View view, const char* output, int f
           Format("%.1f", frames / median), Format("%.1f", 1000 * median / frames)});
 }
 
+// Runs of frames to PNG with options of their own, in a table of their own.
+struct OptionRun {
+  View view;
+  std::vector<std::string> options;
+  int frames;
+};
+
+// clang-format off
+const OptionRun optionRuns[] = {
+    {{"1920x1080", "high"},  {"--antialias", "1"}, 24},
+    {{"1920x1080", "high"},  {"--antialias", "2"}, 24},
+    {{"1920x1080", "high"},  {"--antialias", "3"}, 24},
+    {{"800x600",   "medium"}, {"--turntable"},     36},
+};
+// clang-format on
+
+std::vector<std::vector<std::string>> optionRows(std::size(optionRuns));
+
+void MeasureOptions(benchmark::State& state, int index) {
+  const OptionRun& run = optionRuns[index];
+  std::vector<std::string> args = {"--size", run.view.size, "--quality", run.view.quality};
+  args.insert(args.end(), {"--frames", std::to_string(run.frames), "--png", "frame-%03d.png"});
+  args.insert(args.end(), run.options.begin(), run.options.end());
+  const std::vector<double> times = TimeRuns(state, args);
+  if (times.empty()) return;
+  const double median = Median(times);
+  state.counters["fps"] = run.frames / median;
+  std::string options;
+  for (const std::string& option : run.options) options += (options.empty() ? "" : " ") + option;
+  optionRows[index] = {run.view.size,
+                       run.view.quality,
+                       "`" + options + "`",
+                       Format("%d", run.frames),
+                       Format("%.2f", median),
+                       Format("%.1f", run.frames / median),
+                       Format("%.1f", 1000 * median / run.frames)};
+}
+
 std::vector<std::string> singleRows[2];
 
 void MeasureSingle(benchmark::State& state, View view, int index) {
@@ -140,6 +181,14 @@ int main(int argc, char** argv) {
           ->Unit(benchmark::kMillisecond);
     }
   }
+  for (std::size_t i = 0; i < std::size(optionRuns); i++) {
+    std::string name = Format("Options/%s/%s", optionRuns[i].view.size, optionRuns[i].view.quality);
+    for (const std::string& option : optionRuns[i].options) name += "/" + option;
+    benchmark::RegisterBenchmark(name.c_str(), MeasureOptions, static_cast<int>(i))
+        ->Iterations(runs)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+  }
   for (int i = 0; i < 2; i++) {
     benchmark::RegisterBenchmark(
         Format("SinglePicture/%s/%s", views[i].size, views[i].quality).c_str(), MeasureSingle,
@@ -153,6 +202,11 @@ int main(int argc, char** argv) {
                   frames, runs),
            {"size", "quality", "mode", "output", "frames", "seconds", "fps", "ms per frame"});
   benchmark::RunSpecifiedBenchmarks();
+  AddTable(Format("modeler-render with options, PNG pictures, Normal, median of %d runs", runs),
+           {"size", "quality", "options", "frames", "seconds", "fps", "ms per frame"});
+  for (const std::vector<std::string>& row : optionRows) {
+    if (!row.empty()) AddRow(row);
+  }
   AddTable(Format("One picture, whole process with start-up, median of %d runs", 4 * runs),
            {"command", "runs", "median ms", "min ms", "max ms"});
   for (const std::vector<std::string>& row : singleRows) {

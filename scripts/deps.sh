@@ -31,6 +31,10 @@ modeler_packages=(
   "fontconfig:/usr/bin/fc-match"
   "python3:/usr/bin/python3"
   "desktop-file-utils:/usr/bin/desktop-file-validate"
+  # The manual pages are checked by rendering them, the completion by loading it as an
+  # interactive bash does.
+  "man-db:/usr/bin/man"
+  "bash-completion:/usr/share/bash-completion/bash_completion"
   "valgrind:/usr/bin/valgrind"
   # The position file fuzzer is built with clang's libFuzzer.
   "clang:/usr/bin/clang++"

@@ -7,7 +7,11 @@
 
 #include "formats/atomic_file.h"
 
-bool WritePngFile(const char* path, int width, int height, const unsigned char* rgb) {
+namespace {
+
+// format is PNG_FORMAT_RGB or PNG_FORMAT_RGBA, of channels bytes a pixel.
+bool WritePng(const char* path, int width, int height, const unsigned char* pixels,
+              png_uint_32 format, int channels) {
   if (width <= 0 || height <= 0) {
     errno = EINVAL;
     return false;
@@ -23,11 +27,11 @@ bool WritePngFile(const char* path, int width, int height, const unsigned char* 
   image.version = PNG_IMAGE_VERSION;
   image.width = static_cast<png_uint_32>(width);
   image.height = static_cast<png_uint_32>(height);
-  image.format = PNG_FORMAT_RGB;
+  image.format = format;
   image.flags = PNG_IMAGE_FLAG_FAST;
   // PNG stores the top row first; a negative stride hands the rows over from the end.
-  const png_int_32 stride = -3 * width;
-  const bool encoded = png_image_write_to_stdio(&image, file.Stream(), 0, rgb, stride, nullptr);
+  const png_int_32 stride = -channels * width;
+  const bool encoded = png_image_write_to_stdio(&image, file.Stream(), 0, pixels, stride, nullptr);
   png_image_free(&image);
   if (!encoded) {
     // A failed write is recorded by the file itself; anything else is libpng's to refuse.
@@ -42,4 +46,14 @@ bool WritePngFile(const char* path, int width, int height, const unsigned char* 
     return false;
   }
   return true;
+}
+
+}  // namespace
+
+bool WritePngFile(const char* path, int width, int height, const unsigned char* rgb) {
+  return WritePng(path, width, height, rgb, PNG_FORMAT_RGB, 3);
+}
+
+bool WritePngRgbaFile(const char* path, int width, int height, const unsigned char* rgba) {
+  return WritePng(path, width, height, rgba, PNG_FORMAT_RGBA, 4);
 }

@@ -1,4 +1,4 @@
-// Writes a picture as an 8-bit RGB PNG file, through libpng.
+// Writes a picture as an 8-bit RGB or RGBA PNG file, through libpng.
 #pragma once
 
 // rgb is laid out as WriteBmpFile takes it: height rows of width * 3 bytes (red, green,
@@ -6,3 +6,7 @@
 // every other file: false, with errno telling why, when it cannot be written completely,
 // and any previous file at path is then left as it was.
 bool WritePngFile(const char* path, int width, int height, const unsigned char* rgb);
+
+// The same for a picture with an alpha channel, written as an 8-bit RGBA PNG: rgba holds
+// four bytes a pixel (red, green, blue, then straight, not premultiplied, alpha).
+bool WritePngRgbaFile(const char* path, int width, int height, const unsigned char* rgba);

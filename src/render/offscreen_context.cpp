@@ -50,7 +50,11 @@ bool ChooseConfig(EGLDisplay display, EGLConfig* chosen) {
 }  // namespace
 
 OffscreenContext::OffscreenContext()
-    : display_(EGL_NO_DISPLAY), surface_(EGL_NO_SURFACE), context_(EGL_NO_CONTEXT) {}
+    : display_(EGL_NO_DISPLAY),
+      surface_(EGL_NO_SURFACE),
+      context_(EGL_NO_CONTEXT),
+      width_(0),
+      height_(0) {}
 
 OffscreenContext::~OffscreenContext() {
   if (display_ == EGL_NO_DISPLAY) return;
@@ -64,6 +68,11 @@ OffscreenContext::~OffscreenContext() {
 }
 
 OffscreenContext::Result OffscreenContext::Open(int width, int height, std::string* problem) {
+  return OpenUpTo(width, height, width, height, problem);
+}
+
+OffscreenContext::Result OffscreenContext::OpenUpTo(int width, int height, int neededWidth,
+                                                    int neededHeight, std::string* problem) {
   const std::string unavailable = "no off-screen OpenGL: ";
   display_ = eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
   if (display_ == EGL_NO_DISPLAY || !eglInitialize(display_, nullptr, nullptr)) {
@@ -80,34 +89,61 @@ OffscreenContext::Result OffscreenContext::Open(int width, int height, std::stri
   const EGLint maxWidth = Attribute(display_, config, EGL_MAX_PBUFFER_WIDTH);
   const EGLint maxHeight = Attribute(display_, config, EGL_MAX_PBUFFER_HEIGHT);
   const EGLint maxPixels = Attribute(display_, config, EGL_MAX_PBUFFER_PIXELS);
-  const std::string tooLarge = "size " + std::to_string(width) + "x" + std::to_string(height) +
+  const std::string tooLarge = "size " + std::to_string(neededWidth) + "x" +
+                               std::to_string(neededHeight) +
                                " is larger than this OpenGL draws off-screen (at most " +
                                std::to_string(maxWidth) + "x" + std::to_string(maxHeight) + ")";
-  if (width > maxWidth || height > maxHeight ||
-      (maxPixels > 0 && static_cast<long long>(width) * height > maxPixels)) {
+  width_ = std::min<long long>(width, maxWidth);
+  height_ = std::min<long long>(height, maxHeight);
+  // Within a limit on the pixels too, the buffer gives up height first: the pieces of a
+  // picture are then rows as wide as can be.
+  if (maxPixels > 0 && width_ > 0 && static_cast<long long>(width_) * height_ > maxPixels) {
+    height_ = static_cast<int>(std::max<long long>(maxPixels / width_, neededHeight));
+  }
+  if (neededWidth > width_ || neededHeight > height_ ||
+      (maxPixels > 0 && static_cast<long long>(width_) * height_ > maxPixels)) {
     *problem = tooLarge;
     return Result::TooLarge;
   }
 
-  const EGLint size[] = {EGL_WIDTH, width, EGL_HEIGHT, height, EGL_NONE};
-  surface_ = eglCreatePbufferSurface(display_, config, size);
-  if (surface_ == EGL_NO_SURFACE) {
-    *problem = "cannot make an off-screen buffer of " + std::to_string(width) + "x" +
-               std::to_string(height) + " pixels (EGL error " + std::to_string(eglGetError()) + ")";
-    return Result::Unavailable;
-  }
   context_ = eglCreateContext(display_, config, EGL_NO_CONTEXT, nullptr);
-  if (context_ == EGL_NO_CONTEXT || !eglMakeCurrent(display_, surface_, surface_, context_)) {
+  if (context_ == EGL_NO_CONTEXT) {
     *problem = unavailable + "EGL made no desktop OpenGL context";
     return Result::Unavailable;
   }
+  if (!MakeBuffer(config, problem)) return Result::Unavailable;
 
   // The viewport is the last limit: it must cover the whole buffer.
   GLint viewport[2] = {0, 0};
   glGetIntegerv(GL_MAX_VIEWPORT_DIMS, viewport);
-  if (width > viewport[0] || height > viewport[1]) {
+  if (neededWidth > viewport[0] || neededHeight > viewport[1]) {
     *problem = tooLarge;
     return Result::TooLarge;
   }
+  if (width_ > viewport[0] || height_ > viewport[1]) {
+    width_ = std::min<int>(width_, viewport[0]);
+    height_ = std::min<int>(height_, viewport[1]);
+    if (!MakeBuffer(config, problem)) return Result::Unavailable;
+  }
   return Result::Ready;
+}
+
+bool OffscreenContext::MakeBuffer(EGLConfig config, std::string* problem) {
+  if (surface_ != EGL_NO_SURFACE) {
+    eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    eglDestroySurface(display_, surface_);
+  }
+  const EGLint size[] = {EGL_WIDTH, width_, EGL_HEIGHT, height_, EGL_NONE};
+  surface_ = eglCreatePbufferSurface(display_, config, size);
+  if (surface_ == EGL_NO_SURFACE) {
+    *problem = "cannot make an off-screen buffer of " + std::to_string(width_) + "x" +
+               std::to_string(height_) + " pixels (EGL error " + std::to_string(eglGetError()) +
+               ")";
+    return false;
+  }
+  if (!eglMakeCurrent(display_, surface_, surface_, context_)) {
+    *problem = "no off-screen OpenGL: EGL made no desktop OpenGL context";
+    return false;
+  }
+  return true;
 }

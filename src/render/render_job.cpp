@@ -3,7 +3,9 @@
 #include <FL/Fl_Group.H>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -26,7 +28,9 @@
 #include "render/output_files.h"
 #include "render/pose_input.h"
 #include "render/render_message.h"
-#include "view/view_picture.h"
+#include "render/render_picture.h"
+#include "view/modeler_view.h"
+#include "view/orbit_camera.h"
 
 namespace {
 
@@ -60,7 +64,8 @@ bool IsPicture(OutputFormat format) {
 // pixels come from the draw its caller made; a scene draws the view once more through its
 // sink.
 bool WriteOutput(ModelerView* view, OutputFormat format, const std::string& name,
-                 const std::string& path, const unsigned char* pixels) {
+                 const std::string& path, const PictureSettings& picture,
+                 const unsigned char* pixels) {
   const int width = view->w();
   const int height = view->h();
   bool written = false;
@@ -69,7 +74,8 @@ bool WriteOutput(ModelerView* view, OutputFormat format, const std::string& name
       written = WriteBmpFile(path.c_str(), width, height, pixels);
       break;
     case OutputFormat::Png:
-      written = WritePngFile(path.c_str(), width, height, pixels);
+      written = picture.alpha ? WritePngRgbaFile(path.c_str(), width, height, pixels)
+                              : WritePngFile(path.c_str(), width, height, pixels);
       break;
     case OutputFormat::Ray:
       if (BeginRayScene(path.c_str())) {
@@ -95,18 +101,19 @@ bool WriteOutput(ModelerView* view, OutputFormat format, const std::string& name
 // Writes the files of one state, frame number frame, each as the modeler's File command
 // would: every picture from one draw, each scene from a draw of its own. The pipes held
 // for them are let go once they are written.
-bool WriteOutputs(ModelerView* view, const RenderOptions& options, int frame, HeldPipes* pipes) {
+bool WriteOutputs(ModelerView* view, const RenderOptions& options, const PictureSettings& picture,
+                  int frame, HeldPipes* pipes) {
   std::vector<unsigned char> pixels;
   for (const RenderOutput& output : options.outputs) {
     if (IsPicture(output.format) && pixels.empty()) {
-      pixels.resize(static_cast<std::size_t>(view->w()) * view->h() * 3);
-      DrawViewPicture(view, view->w(), view->h(), pixels.data());
+      pixels.resize(PictureBytes(picture));
+      DrawPicture(view, picture, pixels.data());
     }
   }
   const std::vector<std::string> names = NamesOf(options, frame);
   for (std::size_t i = 0; i < names.size(); i++) {
     const RenderOutput& output = options.outputs[i];
-    if (!WriteOutput(view, output.format, names[i], WritePathOf(options, output, frame),
+    if (!WriteOutput(view, output.format, names[i], WritePathOf(options, output, frame), picture,
                      pixels.data())) {
       return false;
     }
@@ -147,12 +154,55 @@ class Model {
   std::unique_ptr<ModelerView> view_;
 };
 
+// The context for the pictures: a buffer of the picture's size, or of the size it is drawn
+// at when antialiased, as far as OpenGL allows; pieces of it are then drawn in turn.
+OffscreenContext::Result OpenContext(OffscreenContext* context, const RenderOptions& options,
+                                     std::string* problem) {
+  if (options.antialias == 1) return context->Open(options.width, options.height, problem);
+  const long long width = static_cast<long long>(options.width) * options.antialias;
+  const long long height = static_cast<long long>(options.height) * options.antialias;
+  return context->OpenUpTo(static_cast<int>(std::min<long long>(width, INT_MAX)),
+                           static_cast<int>(std::min<long long>(height, INT_MAX)), options.width,
+                           options.height, problem);
+}
+
+PictureSettings PictureOf(const RenderOptions& options, const OffscreenContext& context) {
+  PictureSettings picture;
+  picture.width = options.width;
+  picture.height = options.height;
+  picture.factor = options.antialias;
+  picture.alpha = options.transparent;
+  picture.bufferWidth = context.width();
+  picture.bufferHeight = context.height();
+  return picture;
+}
+
+// Puts --camera's numbers into the camera as a position file's first line would, the
+// spare number kept.
+void ApplyCameraOption(const float numbers[6], OrbitCamera* camera) {
+  PositionRecord record;
+  record.camera[0] = numbers[0];
+  record.camera[1] = numbers[1];
+  record.camera[2] = numbers[2];
+  record.camera[3] = camera->spare;
+  for (int i = 3; i < 6; i++) record.camera[i + 1] = numbers[i];
+  ApplyPositionRecord(record, camera);
+}
+
+// Frame frame of frames of a turntable: the camera's azimuth a whole turn's part further on
+// from where it started.
+void TurnCamera(OrbitCamera* camera, float startAzimuth, int frame, int frames) {
+  const double turn = 6.283185307179586 * frame / frames;
+  camera->azimuth = static_cast<float>(startAzimuth + turn);
+  camera->dirty = true;
+}
+
 }  // namespace
 
 int RunRender(const RenderOptions& options) {
   OffscreenContext context;
   std::string problem;
-  switch (context.Open(options.width, options.height, &problem)) {
+  switch (OpenContext(&context, options, &problem)) {
     case OffscreenContext::Result::Ready:
       break;
     case OffscreenContext::Result::TooLarge:
@@ -183,6 +233,7 @@ int RunRender(const RenderOptions& options) {
     // As Open Position File applies it; the redraw that asks for is the first draw below.
     ApplyPositionRecord(pose, view->camera);
   }
+  if (options.cameraGiven) ApplyCameraOption(options.camera, view->camera);
   HeldPipes pipes;
   if (!CheckOutputs(options, &pipes, &problem)) {
     Tell(problem);
@@ -191,21 +242,27 @@ int RunRender(const RenderOptions& options) {
   // A run of many scenes says once, not in every frame, that their format is unfinished.
   WarnOfRayScenesOnce();
 
+  const PictureSettings picture = PictureOf(options, context);
   if (options.frames == 0)
-    return WriteOutputs(view, options, 0, &pipes) ? RenderDone : RenderFailed;
+    return WriteOutputs(view, options, picture, 0, &pipes) ? RenderDone : RenderFailed;
 
   // After a load the modeler redraws the view, and that draw runs the animation cycle when
   // the pose's Animation value is new; the frames follow on from it as from the window.
   if (!options.posePath.empty()) view->draw();
   const bool terminal = isatty(STDERR_FILENO);
+  const float startAzimuth = view->camera->azimuth;
   // A frame needs none of the frames before it: the cycle sets the nine joints it drives from
   // the frame's Animation value alone (or set them for that value in the draw above), and
-  // leaves the others as the pose has them. So a run may start at any frame and still write
-  // there what the whole run writes.
+  // leaves the others as the pose has them; a turntable's camera turns from where it started.
+  // So a run may start at any frame and still write there what the whole run writes.
   for (int frame = options.first; frame <= options.last; frame++) {
-    ModelerApplication::Get()->SetValue(Animation,
-                                        static_cast<double>(frame) / (options.frames - 1));
-    if (!WriteOutputs(view, options, frame, &pipes)) return RenderFailed;
+    if (options.turntable) {
+      TurnCamera(view->camera, startAzimuth, frame, options.frames);
+    } else {
+      ModelerApplication::Get()->SetValue(Animation,
+                                          static_cast<double>(frame) / (options.frames - 1));
+    }
+    if (!WriteOutputs(view, options, picture, frame, &pipes)) return RenderFailed;
     if (terminal) ShowProgress(frame, options.frames, NamesOf(options, frame));
   }
   return RenderDone;

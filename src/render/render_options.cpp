@@ -2,12 +2,14 @@
 
 #include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <iterator>
 #include <map>
 #include <set>
 #include <utility>
 
+#include "formats/position_reader.h"
 #include "render/frame_name.h"
 
 const char RenderUsage[] =
@@ -28,6 +30,16 @@ const char RenderUsage[] =
     "  --last B          with --frames, end at frame B (default N-1); the frames keep\n"
     "                    their numbers and Animation values, so runs of parts of the\n"
     "                    frames together write what one run of them all writes\n"
+    "  --antialias N     draw pictures at N times their size in each direction and average\n"
+    "                    down, for smooth edges: N from 1 (default, the modeler's own\n"
+    "                    pixels) to 4\n"
+    "  --transparent     PNG pictures with a transparent background (not with --bmp)\n"
+    "  --camera EL,AZ,DIST,TX,TY,TZ\n"
+    "                    the camera instead of the pose's: elevation and azimuth in\n"
+    "                    radians, the signed distance and the point looked at, as in a\n"
+    "                    position file's first line without its spare number\n"
+    "  --turntable       with --frames N: frame i turns the camera by i/N of a full turn\n"
+    "                    around the point it looks at, and the pose stays as it is\n"
     "  --help            show this text and exit\n"
     "  --version         show the version and exit\n"
     "  --                end the options; nothing may follow, as every file comes with\n"
@@ -83,6 +95,51 @@ bool ReadSize(const std::string& text, int* width, int* height) {
          ReadCount(text.substr(x + 1).c_str(), height);
 }
 
+// --camera's six numbers, separated by commas. False, with problem saying why, when there
+// are not six, one is not a number, or one is larger than a pose may hold.
+bool ReadCamera(const std::string& text, float camera[6], std::string* problem) {
+  const std::string bad = "bad camera " + text;
+  const char* next = text.c_str();
+  for (int i = 0; i < 6; i++) {
+    char* end = nullptr;
+    const double number = std::strtod(next, &end);
+    const char expected = i < 5 ? ',' : '\0';
+    if (end == next || *end != expected) {
+      *problem = bad +
+                 ": give six numbers EL,AZ,DIST,TX,TY,TZ separated by commas, such as "
+                 "0.2,3.14,-50,0,0,0";
+      return false;
+    }
+    if (!std::isfinite(number) || std::fabs(number) > PoseNumberLimit) {
+      *problem = bad + ": each number must be finite and at most " +
+                 std::to_string(static_cast<long>(PoseNumberLimit)) + " in size";
+      return false;
+    }
+    camera[i] = static_cast<float>(number);
+    next = end + 1;
+  }
+  return true;
+}
+
+// What the options ask of the pictures and frames together.
+bool CheckPictureRequest(const RenderOptions& options, std::string* problem) {
+  if (options.turntable && options.frames == 0) {
+    *problem = "--turntable needs --frames N, the number of pictures in one turn";
+    return false;
+  }
+  if (!options.transparent) return true;
+  bool png = false;
+  for (const RenderOutput& output : options.outputs) {
+    if (output.format == OutputFormat::Bmp) {
+      *problem = "--transparent cannot go with --bmp: a BMP picture has no transparency";
+      return false;
+    }
+    png = png || output.format == OutputFormat::Png;
+  }
+  if (!png) *problem = "--transparent is for PNG pictures: give --png";
+  return png;
+}
+
 struct Names {
   const char* name;
   int value;
@@ -134,8 +191,11 @@ CommandLine ParseRenderOptions(int argc, const char* const* argv, RenderOptions*
   *options = RenderOptions();
   // Every option but --help and --version takes a value, as "--size 640x480" or
   // "--size=640x480".
-  std::set<std::string> known = {"--pose",   "--size",  "--mode", "--quality",
-                                 "--frames", "--first", "--last"};
+  std::set<std::string> known = {"--pose",  "--size", "--mode",      "--quality", "--frames",
+                                 "--first", "--last", "--antialias", "--camera"};
+  // Options that take no value.
+  const std::map<std::string, bool*> flags = {{"--transparent", &options->transparent},
+                                              {"--turntable", &options->turntable}};
   std::map<std::string, std::string*> names = {{"--pose", &options->posePath}};
   std::string paths[outputCount];
   for (std::size_t i = 0; i < outputCount; i++) {
@@ -165,6 +225,18 @@ CommandLine ParseRenderOptions(int argc, const char* const* argv, RenderOptions*
       value = option.substr(equals + 1);
       option.resize(equals);
       hasValue = true;
+    }
+    if (flags.count(option)) {
+      if (hasValue) {
+        *problem = option + " takes no value";
+        return CommandLine::Invalid;
+      }
+      if (!given.insert(option).second) {
+        *problem = option + " is given twice";
+        return CommandLine::Invalid;
+      }
+      *flags.at(option) = true;
+      continue;
     }
     if (!known.count(option)) {
       *problem = option.size() > 1 && option[0] == '-'
@@ -220,6 +292,14 @@ CommandLine ParseRenderOptions(int argc, const char* const* argv, RenderOptions*
         *problem = option + " needs a frame number, a whole number from 0, not " + value;
         return CommandLine::Invalid;
       }
+    } else if (option == "--antialias") {
+      if (!ReadCount(value.c_str(), &options->antialias, 1, 4)) {
+        *problem = "--antialias needs a whole number from 1 to 4, not " + value;
+        return CommandLine::Invalid;
+      }
+    } else if (option == "--camera") {
+      if (!ReadCamera(value, options->camera, problem)) return CommandLine::Invalid;
+      options->cameraGiven = true;
     }
   }
 
@@ -268,6 +348,7 @@ CommandLine ParseRenderOptions(int argc, const char* const* argv, RenderOptions*
       return CommandLine::Invalid;
     }
   }
+  if (!CheckPictureRequest(*options, problem)) return CommandLine::Invalid;
   for (const RenderOutput& output : options->outputs) {
     if (options->frames > 0 && !CheckFramePattern(output.path, problem)) {
       return CommandLine::Invalid;

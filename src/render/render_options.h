@@ -43,6 +43,19 @@ struct RenderOptions {
   // At least one, each format at most once, in the order of the formats above; at most
   // one of them on standard output, and none with frames.
   std::vector<RenderOutput> outputs;
+
+  // Pictures are drawn at this many times their size in each direction, 1 to 4, and
+  // averaged down; 1 gives the modeler's own pixels.
+  int antialias = 1;
+  // PNG pictures with a transparent background instead of black.
+  bool transparent = false;
+  // Replaces the pose's camera: elevation and azimuth in radians, the signed distance and
+  // the point looked at, as a position file's first line without its spare number.
+  bool cameraGiven = false;
+  float camera[6] = {0, 0, 0, 0, 0, 0};
+  // With frames: frame i turns the camera by i/frames of a full turn around the point it
+  // looks at, and the pose, Animation included, stays as it is.
+  bool turntable = false;
 };
 
 // Whether a format's file is text, which a terminal can show; a picture is not, and is

@@ -19,10 +19,23 @@ const GLfloat Light1Diffuse[4] = {1, 1, 1, 1};
 // drag, two units at the dolly rate.
 const int WheelStepPixels = 25;
 
+// Multiplies onto the projection matrix the map that enlarges the tile's part of the
+// picture, in normalized device coordinates, to the whole of them.
+void MultiplyTileWindow(const ViewTile& tile) {
+  GLdouble window[16] = {0};
+  window[0] = static_cast<double>(tile.fullWidth) / tile.width;
+  window[5] = static_cast<double>(tile.fullHeight) / tile.height;
+  window[10] = 1;
+  window[12] = static_cast<double>(tile.fullWidth - 2 * tile.x - tile.width) / tile.width;
+  window[13] = static_cast<double>(tile.fullHeight - 2 * tile.y - tile.height) / tile.height;
+  window[15] = 1;
+  glMultMatrixd(window);
+}
+
 }  // namespace
 
 ModelerView::ModelerView(int x, int y, int w, int h, const char* label)
-    : Fl_Gl_Window(x, y, w, h, label) {
+    : Fl_Gl_Window(x, y, w, h, label), tiled_(false), tile_() {
   // The GL window ends its own group, so widgets made next join the enclosing window.
   camera = new OrbitCamera();
 }
@@ -43,11 +56,14 @@ void ModelerView::draw() {
     glEnable(GL_NORMALIZE);
   }
 
-  glViewport(0, 0, w(), h());
+  const int width = tiled_ ? tile_.fullWidth : w();
+  const int height = tiled_ ? tile_.fullHeight : h();
+  glViewport(0, 0, tiled_ ? tile_.width : width, tiled_ ? tile_.height : height);
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
+  if (tiled_) MultiplyTileWindow(tile_);
   // A view squeezed to nothing has no aspect ratio; any finite one keeps NaN out of GL.
-  const double ratio = w() > 0 && h() > 0 ? static_cast<double>(w()) / h() : 1.0;
+  const double ratio = width > 0 && height > 0 ? static_cast<double>(width) / height : 1.0;
   gluPerspective(30.0, ratio, 1.0, 100.0);
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
@@ -60,6 +76,11 @@ void ModelerView::draw() {
   glLightfv(GL_LIGHT0, GL_DIFFUSE, Light0Diffuse);
   glLightfv(GL_LIGHT1, GL_POSITION, Light1Position);
   glLightfv(GL_LIGHT1, GL_DIFFUSE, Light1Diffuse);
+}
+
+void ModelerView::SetTile(const ViewTile* tile) {
+  tiled_ = tile != nullptr;
+  if (tile) tile_ = *tile;
 }
 
 int ModelerView::handle(int event) {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs a built tree into a fresh prefix, as `cmake --install` would for a user, and
 # checks that the program, its off-screen companion, its desktop entry and its icons land
-# where desktops look.
+# where desktops look, and the manual pages and the shell completion where man and
+# bash-completion look.
 # Usage: check_install.sh BUILD_DIR
 set -euo pipefail
 build=$1
@@ -41,6 +42,14 @@ fi
 if [ -s "$svg" ]; then
   grep -q '<svg' "$svg" || fail "the scalable icon is not an SVG"
 fi
+
+# man finds both pages under the prefix by name, as it would under /usr/local.
+for page in modeler modeler-render; do
+  found=$(MANPATH="$prefix/share/man" man -w "$page" 2>/dev/null) || true
+  [ "$found" = "$prefix/share/man/man1/$page.1" ] || fail "man does not find $page(1) (found '$found')"
+done
+completion=$prefix/share/bash-completion/completions/modeler-render
+[ -s "$completion" ] || fail "${completion#"$prefix"/} is missing or empty"
 
 [ "$failures" = 0 ] || exit 1
 echo "installed layout is complete"

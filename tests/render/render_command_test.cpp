@@ -38,7 +38,8 @@ TEST_F(RenderCommand, HelpShowsTheUsage) {
       0u)
       << result.out;
   for (const char* option : {"--pose", "--size", "--mode", "--quality", "--frames", "--first",
-                             "--last", "--bmp", "--png", "--ray", "--pov", "--version"}) {
+                             "--last", "--antialias", "--transparent", "--camera", "--turntable",
+                             "--bmp", "--png", "--ray", "--pov", "--version"}) {
     EXPECT_NE(result.out.find(option), std::string::npos) << option;
   }
   EXPECT_EQ(result.err, "");
@@ -159,6 +160,21 @@ const RefusedCase refusedCases[] = {
     {"StandardOutputFrames",{"--frames", "3", "--png", "-"},             "standard output (-) takes the one file of a run without --frames"},
     {"StandardOutputTwoNames",{"--png", "-", "--ray", "/dev/stdout"},    "the names standard output and /dev/stdout are one file, given for two outputs"},
     {"PictureToATerminal",{"--png", "-"},  "standard output is a terminal, no place for a picture: redirect it to a file or a pipe", Streams::OutputTerminal},
+    {"AntialiasZero",     {"--antialias", "0", "--png", "a.png"}, "--antialias needs a whole number from 1 to 4, not 0"},
+    {"AntialiasFive",     {"--antialias", "5", "--png", "a.png"}, "--antialias needs a whole number from 1 to 4, not 5"},
+    {"AntialiasNotANumber", {"--antialias=x", "--png", "a.png"}, "--antialias needs a whole number from 1 to 4, not x"},
+    {"CameraTooFew",      {"--camera", "0.2,3.1,-50", "--png", "a.png"},       "bad camera 0.2,3.1,-50: give six numbers EL,AZ,DIST,TX,TY,TZ separated by commas, such as 0.2,3.14,-50,0,0,0"},
+    {"CameraTooMany",     {"--camera", "0.2,3.1,-50,0,0,0,0", "--png", "a.png"}, "bad camera 0.2,3.1,-50,0,0,0,0: give six numbers EL,AZ,DIST,TX,TY,TZ separated by commas, such as 0.2,3.14,-50,0,0,0"},
+    {"CameraNotNumbers",  {"--camera", "0.2,3.1,-50,0,zero,0", "--png", "a.png"}, "bad camera 0.2,3.1,-50,0,zero,0: give six numbers EL,AZ,DIST,TX,TY,TZ separated by commas, such as 0.2,3.14,-50,0,0,0"},
+    {"CameraSpaces",      {"--camera", "0.2 3.1 -50 0 0 0", "--png", "a.png"}, "bad camera 0.2 3.1 -50 0 0 0: give six numbers EL,AZ,DIST,TX,TY,TZ separated by commas, such as 0.2,3.14,-50,0,0,0"},
+    {"CameraNotFinite",   {"--camera", "0.2,inf,-50,0,0,0", "--png", "a.png"}, "bad camera 0.2,inf,-50,0,0,0: each number must be finite and at most 1000000 in size"},
+    {"CameraNan",         {"--camera", "nan,0,-50,0,0,0", "--ray", "a.ray"},   "bad camera nan,0,-50,0,0,0: each number must be finite and at most 1000000 in size"},
+    {"CameraTooFar",      {"--camera", "0.2,3.1,-50,0,0,-1e7", "--png", "a.png"}, "bad camera 0.2,3.1,-50,0,0,-1e7: each number must be finite and at most 1000000 in size"},
+    {"TurntableNoFrames", {"--turntable", "--png", "a.png"},    "--turntable needs --frames N, the number of pictures in one turn"},
+    {"TurntableValue",    {"--turntable=yes", "--frames", "3", "--png", "f-%d.png"}, "--turntable takes no value"},
+    {"TransparentTwice",  {"--transparent", "--png", "a.png", "--transparent"}, "--transparent is given twice"},
+    {"TransparentBmp",    {"--transparent", "--png", "a.png", "--bmp", "a.bmp"}, "--transparent cannot go with --bmp: a BMP picture has no transparency"},
+    {"TransparentNoPng",  {"--transparent", "--ray", "a.ray"},  "--transparent is for PNG pictures: give --png"},
 };
 // clang-format on
 

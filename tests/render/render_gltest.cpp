@@ -128,14 +128,15 @@ struct PictureCase {
   const char* quality;
   int width;
   int height;
+  bool antialiasOne;  // asks for --antialias 1, which must change nothing
 };
 
 // clang-format off
 const PictureCase pictureCases[] = {
-    {"StartNormalMedium",  false, "View/Normal",      "View/Medium Quality", "normal",    "medium", 800, 600},
-    {"PosedNormalHigh",    true,  "View/Normal",      "View/High Quality",   "normal",    "high",   801, 451},
-    {"PosedFlatShadedLow", true,  "View/Flat Shaded", "View/Low Quality",    "flat",      "low",    640, 480},
-    {"PosedWireframePoor", true,  "View/Wireframe",   "View/Poor Quality",   "wireframe", "poor",   517, 389},
+    {"StartNormalMedium",  false, "View/Normal",      "View/Medium Quality", "normal",    "medium", 800, 600, false},
+    {"PosedNormalHigh",    true,  "View/Normal",      "View/High Quality",   "normal",    "high",   801, 451, true},
+    {"PosedFlatShadedLow", true,  "View/Flat Shaded", "View/Low Quality",    "flat",      "low",    640, 480, false},
+    {"PosedWireframePoor", true,  "View/Wireframe",   "View/Poor Quality",   "wireframe", "poor",   517, 389, true},
 };
 // clang-format on
 
@@ -163,6 +164,7 @@ TEST_P(SamePicture, AsSaveBitmapFileSavesIt) {
       "--bmp",     "render.bmp",
       "--png",     "render.png"};
   if (test.posed) args.insert(args.end(), {"--pose", "pose.pos"});
+  if (test.antialiasOne) args.insert(args.end(), {"--antialias", "1"});
   const ProcessResult result = Render(args);
 
   ASSERT_EQ(result.status, 0) << result.err;
