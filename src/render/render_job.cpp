@@ -17,11 +17,15 @@
 #include "app/file_commands.h"
 #include "app/modeler_application.h"
 #include "draw/draw_settings.h"
+#include "figure/figure_nodes.h"
 #include "figure/figure_view.h"
 #include "formats/atomic_file.h"
 #include "formats/bmp_writer.h"
+#include "formats/gltf_writer.h"
+#include "formats/obj_writer.h"
 #include "formats/png_writer.h"
 #include "formats/ray_scene.h"
+#include "formats/scene_capture.h"
 #include "render/frame_name.h"
 #include "render/offscreen_context.h"
 #include "view/view_picture.h"
@@ -37,13 +41,26 @@ void TellCannotWrite(const std::string& path, int error) {
   Tell("cannot write " + path + ": " + std::strerror(error));
 }
 
+// With frames, a glTF file is written once, with every frame in it.
+bool OnePerRun(const RenderOptions& options, const RenderOutput& output) {
+  return options.frames > 0 && output.format == OutputFormat::Gltf;
+}
+
 // The names of one picture's or one frame's files, one for each output, in their order.
 std::vector<std::string> NamesOf(const RenderOptions& options, int frame) {
   std::vector<std::string> names;
   for (const RenderOutput& output : options.outputs) {
-    names.push_back(options.frames == 0 ? output.path : FrameName(output.path, frame));
+    names.push_back(options.frames == 0 || OnePerRun(options, output)
+                        ? output.path
+                        : FrameName(output.path, frame));
   }
   return names;
+}
+
+// Every file an output writes under a name: the named one, and an OBJ's material library.
+std::vector<std::string> FilesOf(OutputFormat format, const std::string& name) {
+  if (format == OutputFormat::Obj) return {name, MaterialLibraryName(name)};
+  return {name};
 }
 
 // Whether a save to path could start, found by making and removing the temporary file the
@@ -75,15 +92,19 @@ bool CheckOutputs(const RenderOptions& options) {
   const int count = options.frames == 0 ? 1 : options.frames;
   std::set<std::string> seen;
   for (int frame = 0; frame < count; frame++) {
-    for (const std::string& path : NamesOf(options, frame)) {
-      if (!seen.insert(path).second) {
-        Tell("the name " + path + " is given for two outputs");
-        return false;
-      }
-      int error = 0;
-      if (!CanWrite(path, &error)) {
-        TellCannotWrite(path, error);
-        return false;
+    const std::vector<std::string> names = NamesOf(options, frame);
+    for (std::size_t i = 0; i < names.size(); i++) {
+      if (frame > 0 && OnePerRun(options, options.outputs[i])) continue;
+      for (const std::string& path : FilesOf(options.outputs[i].format, names[i])) {
+        if (!seen.insert(path).second) {
+          Tell("the name " + path + " is given for two outputs");
+          return false;
+        }
+        int error = 0;
+        if (!CanWrite(path, &error)) {
+          TellCannotWrite(path, error);
+          return false;
+        }
       }
     }
   }
@@ -101,6 +122,7 @@ bool WriteOutput(ModelerView* view, OutputFormat format, const std::string& path
   const int width = view->w();
   const int height = view->h();
   bool written = false;
+  std::string failed = path;
   switch (format) {
     case OutputFormat::Bmp:
       written = WriteBmpFile(path.c_str(), width, height, pixels);
@@ -114,8 +136,16 @@ bool WriteOutput(ModelerView* view, OutputFormat format, const std::string& path
         written = EndRayScene();
       }
       break;
+    case OutputFormat::Gltf:
+      written = WriteGltfFile(path.c_str(), FigureNodes, FigureNodeCount, {CaptureScene(view)},
+                              QuadricDivisions());
+      break;
+    case OutputFormat::Obj:
+      written = WriteObjFiles(path, MaterialLibraryName(path), FigureNodes, FigureNodeCount,
+                              CaptureScene(view), QuadricDivisions(), &failed);
+      break;
   }
-  if (!written) TellCannotWrite(path, errno);
+  if (!written) TellCannotWrite(failed, errno);
   return written;
 }
 
@@ -131,16 +161,72 @@ bool WriteOutputs(ModelerView* view, const RenderOptions& options,
     }
   }
   for (std::size_t i = 0; i < names.size(); i++) {
+    if (OnePerRun(options, options.outputs[i])) continue;
     if (!WriteOutput(view, options.outputs[i].format, names[i], pixels.data())) return false;
   }
   return true;
 }
 
-void ShowProgress(int frame, int frames, const std::vector<std::string>& names) {
-  std::string line = "frame " + std::to_string(frame + 1) + " of " + std::to_string(frames) + ":";
-  for (const std::string& path : names) line += " " + path;
+// The files written for the frame, a material library with its OBJ file.
+void ShowProgress(int frame, const RenderOptions& options, const std::vector<std::string>& names) {
+  std::string line =
+      "frame " + std::to_string(frame + 1) + " of " + std::to_string(options.frames) + ":";
+  for (std::size_t i = 0; i < names.size(); i++) {
+    if (OnePerRun(options, options.outputs[i])) continue;
+    for (const std::string& path : FilesOf(options.outputs[i].format, names[i])) line += " " + path;
+  }
   std::fprintf(stderr, "%s\n", line.c_str());
   std::fflush(stderr);
+}
+
+// What the figure's frames depend on: every control, and the Animation value the cycle saw
+// last, which decides whether the next draw runs the cycle.
+class FigureState {
+ public:
+  explicit FigureState(FigureView* figure) : figure_(figure) {
+    for (int i = 0; i < FigureControlCount; i++) {
+      values_[i] = ModelerApplication::Get()->ControlValue(i);
+    }
+    lastAnimation_ = figure->lastAnimation;
+  }
+  void Restore() const {
+    for (int i = 0; i < FigureControlCount; i++) {
+      ModelerApplication::Get()->SetValue(i, values_[i]);
+    }
+    figure_->lastAnimation = lastAnimation_;
+  }
+
+ private:
+  FigureView* figure_;
+  double values_[FigureControlCount];
+  double lastAnimation_;
+};
+
+// Writes the glTF file of a run of frames: every frame, drawn as the run draws it, is one
+// key of its animation. The figure is left as it was found, so the frames that follow are
+// drawn exactly as without this file.
+bool WriteGltfCycle(FigureView* figure, const RenderOptions& options, bool terminal) {
+  for (const RenderOutput& output : options.outputs) {
+    if (!OnePerRun(options, output)) continue;
+    const FigureState state(figure);
+    std::vector<CapturedScene> keys;
+    for (int frame = 0; frame < options.frames; frame++) {
+      ModelerApplication::Get()->SetValue(Animation,
+                                          static_cast<double>(frame) / (options.frames - 1));
+      keys.push_back(CaptureScene(figure));
+    }
+    state.Restore();
+    if (!WriteGltfFile(output.path.c_str(), FigureNodes, FigureNodeCount, keys,
+                       QuadricDivisions())) {
+      TellCannotWrite(output.path, errno);
+      return false;
+    }
+    if (terminal) {
+      std::fprintf(stderr, "cycle of %d frames: %s\n", options.frames, output.path.c_str());
+      std::fflush(stderr);
+    }
+  }
+  return true;
 }
 
 // The model as the modeler builds it at start, without its windows: the fourteen controls
@@ -161,6 +247,8 @@ class Model {
     sliders_.reset();
   }
   ModelerView* view() const { return view_.get(); }
+  // The figure's factory makes a FigureView.
+  FigureView* figure() const { return static_cast<FigureView*>(view_.get()); }
 
  private:
   ControlSpec table_[FigureControlCount];
@@ -207,12 +295,15 @@ int RunRender(const RenderOptions& options) {
   // the pose's Animation value is new; the frames follow on from it as from the window.
   if (!options.posePath.empty()) view->draw();
   const bool terminal = isatty(STDERR_FILENO);
-  for (int frame = 0; frame < options.frames; frame++) {
+  if (!WriteGltfCycle(model.figure(), options, terminal)) return RenderFailed;
+  bool perFrame = false;
+  for (const RenderOutput& output : options.outputs) perFrame |= !OnePerRun(options, output);
+  for (int frame = 0; perFrame && frame < options.frames; frame++) {
     ModelerApplication::Get()->SetValue(Animation,
                                         static_cast<double>(frame) / (options.frames - 1));
     const std::vector<std::string> names = NamesOf(options, frame);
     if (!WriteOutputs(view, options, names)) return RenderFailed;
-    if (terminal) ShowProgress(frame, options.frames, names);
+    if (terminal) ShowProgress(frame, options, names);
   }
   return RenderDone;
 }

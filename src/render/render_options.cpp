@@ -12,7 +12,8 @@
 const char RenderUsage[] =
     "Usage: modeler-render [OPTION]... OUTPUT...\n"
     "Draws the modeler's figure without a display and writes what the modeler's File menu\n"
-    "would save: pictures and ray-tracer scenes, of one pose or of the animation cycle.\n"
+    "would save: pictures and ray-tracer scenes, of one pose or of the animation cycle,\n"
+    "and the pose or the cycle as meshes for other 3D programs.\n"
     "\n"
     "  --pose FILE       start from a position file, read as Open Position File reads it\n"
     "  --size WxH        picture size in pixels (default 800x600, the model window's)\n"
@@ -21,6 +22,7 @@ const char RenderUsage[] =
     "  --frames N        N >= 2 frames of the animation cycle on top of the pose, with\n"
     "                    Animation = i/(N-1) for frame i = 0 ... N-1; every output name\n"
     "                    then holds one printf integer field, as in walk-%03d.png\n"
+    "                    (but --gltf's: one file holds the whole cycle)\n"
     "  --help            show this text and exit\n"
     "  --version         show the version and exit\n"
     "\n"
@@ -28,6 +30,10 @@ const char RenderUsage[] =
     "  --bmp FILE        the picture, as Save Bitmap File writes it (24-bit BMP)\n"
     "  --png FILE        the same picture as a PNG\n"
     "  --ray FILE        the scene, as Save Raytracer File writes it\n"
+    "  --gltf FILE       the meshes, joints and camera as glTF 2.0, binary when FILE\n"
+    "                    ends in .glb; with --frames, the cycle as its animation\n"
+    "  --obj FILE        the meshes as Wavefront OBJ, their colours in a material\n"
+    "                    library named FILE with .mtl for its extension\n"
     "\n"
     "Exit status: 0 when everything was written; 2 when the request cannot be done (a bad\n"
     "option, an unreadable pose file, an output that cannot be written), with nothing\n"
@@ -67,14 +73,13 @@ struct OutputOption {
 
 // In the order of OutputFormat, which is also the order in which a frame's files are named.
 const OutputOption outputOptions[] = {
-    {"--bmp", OutputFormat::Bmp},
-    {"--png", OutputFormat::Png},
-    {"--ray", OutputFormat::Ray},
+    {"--bmp", OutputFormat::Bmp},   {"--png", OutputFormat::Png}, {"--ray", OutputFormat::Ray},
+    {"--gltf", OutputFormat::Gltf}, {"--obj", OutputFormat::Obj},
 };
 
 const std::size_t outputCount = std::size(outputOptions);
 
-// "--bmp, --png or --ray"
+// "--bmp, --png, --ray, --gltf or --obj"
 std::string OutputOptionList() {
   std::string list;
   for (std::size_t i = 0; i < outputCount; i++) {
@@ -184,7 +189,16 @@ CommandLine ParseRenderOptions(int argc, const char* const* argv, RenderOptions*
     return CommandLine::Invalid;
   }
   for (const RenderOutput& output : options->outputs) {
-    if (options->frames > 0 && !CheckFramePattern(output.path, problem)) {
+    if (options->frames == 0) continue;
+    if (output.format == OutputFormat::Gltf) {
+      // One file holds every frame; a number field would be taken for part of the name.
+      std::string ignored;
+      if (CheckFramePattern(output.path, &ignored)) {
+        *problem = "with --frames, the name " + output.path +
+                   " of --gltf needs no number field: one file holds the whole cycle";
+        return CommandLine::Invalid;
+      }
+    } else if (!CheckFramePattern(output.path, problem)) {
       return CommandLine::Invalid;
     }
   }

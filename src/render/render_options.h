@@ -7,13 +7,14 @@
 #include "draw/draw_settings.h"
 
 // The kinds of file modeler-render writes. Pictures come from one draw read back; scenes
-// from a walk of the model through a scene sink.
-enum class OutputFormat { Bmp, Png, Ray };
+// from a walk of the model through a scene sink. With frames, a glTF file is one for the
+// whole run, its frames the keys of an animation; every other output is a file per frame.
+enum class OutputFormat { Bmp, Png, Ray, Gltf, Obj };
 
 struct RenderOutput {
   OutputFormat format;
   // The file's name; with frames, a pattern holding one printf integer field for the
-  // frame number.
+  // frame number, but for a glTF file, whose name is used as it is.
   std::string path;
 };
 
@@ -24,7 +25,8 @@ struct RenderOptions {
   DrawMode mode = Normal;
   Quality quality = Medium;
   // 0 for one picture of the pose; otherwise at least 2 frames of the animation cycle,
-  // and every output name then holds one printf integer field for the frame number.
+  // and every output name but a glTF file's then holds one printf integer field for the
+  // frame number.
   int frames = 0;
   // At least one, each format at most once, in the order of the formats above.
   std::vector<RenderOutput> outputs;

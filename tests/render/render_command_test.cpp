@@ -1,6 +1,7 @@
 // modeler-render as a person runs it from a shell with no display: its help and version,
 // every request it must refuse, and its progress on a terminal.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <regex>
 #include <string>
@@ -26,7 +27,7 @@ TEST_F(RenderCommand, HelpShowsTheUsage) {
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.out.rfind("Usage: modeler-render [OPTION]... OUTPUT...\n", 0), 0u) << result.out;
   for (const char* option : {"--pose", "--size", "--mode", "--quality", "--frames", "--bmp",
-                             "--png", "--ray", "--version"}) {
+                             "--png", "--ray", "--gltf", "--obj", "--version"}) {
     EXPECT_NE(result.out.find(option), std::string::npos) << option;
   }
   EXPECT_EQ(result.err, "");
@@ -55,7 +56,7 @@ const RefusedCase refusedCases[] = {
     {"MissingValue",      {"--png"},                            "--png needs a value (see --help)"},
     {"EmptyName",         {"--png="},                           "--png needs a file name"},
     {"GivenTwice",        {"--png", "a.png", "--png", "b.png"}, "--png is given twice"},
-    {"NoOutput",          {"--size", "640x480"},                "nothing to write: give --bmp, --png or --ray (see --help)"},
+    {"NoOutput",          {"--size", "640x480"},                "nothing to write: give --bmp, --png, --ray, --gltf or --obj (see --help)"},
     {"SameNameTwice",     {"--png", "a", "--bmp", "a"},         "the name a is given for two outputs"},
     {"FramesShareAName",  {"--frames", "12", "--png", "f%d", "--bmp", "f%02d"}, "the name f10 is given for two outputs"},
     {"SizeWithoutHeight", {"--size", "800", "--png", "a.png"},  "bad size 800: give it as WIDTHxHEIGHT in pixels, such as 800x600"},
@@ -76,6 +77,11 @@ const RefusedCase refusedCases[] = {
     {"FolderAsOutput",    {"--ray", "."},                       "cannot write .: Is a directory"},
     {"LaterOutputUnwritable", {"--frames", "3", "--png", "f-%d.png", "--ray", "missing/f-%d.ray"},
                                                                 "cannot write missing/f-0.ray: No such file or directory"},
+    {"GltfWithFrameField", {"--frames", "3", "--gltf", "walk-%02d.glb"}, "with --frames, the name walk-%02d.glb of --gltf needs no number field: one file holds the whole cycle"},
+    {"GltfNameTakenByAFrame", {"--frames", "3", "--gltf", "f-2.png", "--png", "f-%d.png"}, "the name f-2.png is given for two outputs"},
+    {"ObjNamedAsItsLibrary", {"--obj", "a.mtl"},                "the name a.mtl is given for two outputs"},
+    {"LibraryNameTaken",  {"--obj", "a.obj", "--ray", "a.mtl"}, "the name a.mtl is given for two outputs"},
+    {"LibraryIsAFolder",  {"--gltf", "a.glb", "--obj", "folder.obj"}, "cannot write folder.mtl: Is a directory"},
 };
 // clang-format on
 
@@ -88,6 +94,7 @@ class Refused : public RenderCommand, public testing::WithParamInterface<Refused
 TEST_P(Refused, SaysWhyInOneLineAndWritesNothing) {
   const RefusedCase& test = GetParam();
   WriteFile(folder.Path("notes.pos"), "shopping: milk, eggs\n");
+  ASSERT_EQ(mkdir(folder.Path("folder.mtl").c_str(), 0755), 0);
   // A file the run would have replaced, had it gone ahead.
   WriteFile(folder.Path("f-0.png"), "earlier picture\n");
   const std::string before = ListFolder(folder.path());
@@ -121,12 +128,14 @@ TEST_F(RenderCommand, ShowsALinePerFrameOnATerminal) {
   WriteFile(folder.Path("pose.pos"), ValidPose);
   const std::string warning = "Ray file format output is buggy (vrim)\n";
 
-  const ProcessResult result = Render({"--pose", "pose.pos", "--size", "64x48", "--frames", "3",
-                                       "--png", "f-%d.png", "--ray", "f-%d.ray"},
-                                      true);
+  const ProcessResult result =
+      Render({"--pose", "pose.pos", "--size", "64x48", "--frames", "3", "--png", "f-%d.png",
+              "--ray", "f-%d.ray", "--gltf", "walk.glb"},
+             true);
 
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.err, warning + "frame 1 of 3: f-0.png f-0.ray\n" + warning +
+  EXPECT_EQ(result.err, "cycle of 3 frames: walk.glb\n" + warning +
+                            "frame 1 of 3: f-0.png f-0.ray\n" + warning +
                             "frame 2 of 3: f-1.png f-1.ray\n" + warning +
                             "frame 3 of 3: f-2.png f-2.ray\n");
   EXPECT_EQ(result.out, "");
