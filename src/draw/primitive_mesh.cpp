@@ -62,7 +62,11 @@ Corner MakeCorner(float x, float y, float z, float nx, float ny, float nz) {
 // sharing the corners that are equal in place and normal.
 class MeshBuilder {
  public:
-  explicit MeshBuilder(PrimitiveMesh* mesh) : mesh_(mesh) {}
+  // expected: about how many distinct corners the mesh will have.
+  MeshBuilder(PrimitiveMesh* mesh, std::size_t expected) : mesh_(mesh) {
+    index_.reserve(expected);
+    mesh_->vertices.reserve(expected);
+  }
 
   void Triangle(const Corner& a, const Corner& b, const Corner& c) {
     double e1[3], e2[3], face[3];
@@ -318,7 +322,9 @@ void Pyramid(MeshBuilder* out, double h, double r) {
 
 PrimitiveMesh MakePrimitiveMesh(Shape shape, const double size[3], int divisions) {
   PrimitiveMesh mesh;
-  MeshBuilder builder(&mesh);
+  // A quadric surface has some (n + 1)^2 corners; a cone three such surfaces.
+  const std::size_t grid = static_cast<std::size_t>(divisions + 1) * (divisions + 1);
+  MeshBuilder builder(&mesh, shape == Shape::Cone ? 3 * grid : shape == Shape::Sphere ? grid : 36);
   switch (shape) {
     case Shape::Sphere:
       Sphere(&builder, size[0], divisions, divisions);

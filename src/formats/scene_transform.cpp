@@ -44,9 +44,8 @@ void TransformPoint(const double m[16], const float point[3], double out[3]) {
   }
 }
 
-void TransformNormal(const double m[16], const float normal[3], double out[3]) {
-  double inverse[16];
-  if (!InvertMatrix(m, inverse)) {
+void TransformNormal(const double inverse[16], const float normal[3], double out[3]) {
+  if (!inverse) {
     for (int r = 0; r < 3; r++) out[r] = normal[r];
     return;
   }

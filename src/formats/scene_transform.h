@@ -8,8 +8,10 @@ void MultiplyMatrices(const double a[16], const double b[16], double out[16]);
 bool InvertMatrix(const double m[16], double out[16]);
 // A point carried by m.
 void TransformPoint(const double m[16], const float point[3], double out[3]);
-// A normal carried as OpenGL carries it (by the inverse transpose), at unit length.
-void TransformNormal(const double m[16], const float normal[3], double out[3]);
+// A normal carried by a matrix as OpenGL carries it, by the transpose of the matrix's inverse
+// (given here, or null for a matrix with none, which leaves the normal as it is), at unit
+// length.
+void TransformNormal(const double inverse[16], const float normal[3], double out[3]);
 
 // A matrix taken apart into what glTF keeps for a node: scale first, then rotation, then
 // translation.
