@@ -5,11 +5,13 @@
 // cannot be read or the validator cannot be loaded.
 'use strict';
 const fs = require('fs');
+const path = require('path');
 
 const [folder, ...files] = process.argv.slice(2);
 let validator;
 try {
-  validator = require(folder);
+  // A folder named from where node runs, not from this script.
+  validator = require(path.resolve(folder));
 } catch (error) {
   console.log(`cannot load the glTF validator from ${folder}: ${error.message}`);
   process.exit(2);
