@@ -16,7 +16,9 @@ struct SceneNode;
 // meshes are the first key's primitives at `divisions` (see QuadricDivisions). A primitive
 // whose size changes from key to key keeps its mesh and takes the change as its node's
 // scale, which is exact for sizes that only stretch a shape along its axes, as a cone's
-// height does. Every key must hold the primitives the table names.
+// height does; so that the scale reaches nothing else, such a node should have no children
+// (they hang from a joint node at the same frame instead). Every key must hold the
+// primitives the table names.
 //
 // False, with errno set, when the file cannot be written completely, or EINVAL when a key
 // lacks a primitive of the table; any previous file at path is then left as it was.

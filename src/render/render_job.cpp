@@ -167,7 +167,7 @@ bool WriteOutputs(ModelerView* view, const RenderOptions& options,
   return true;
 }
 
-// The files written for the frame, a material library with its OBJ file.
+// Tells which files the frame wrote, an OBJ file's material library among them.
 void ShowProgress(int frame, const RenderOptions& options, const std::vector<std::string>& names) {
   std::string line =
       "frame " + std::to_string(frame + 1) + " of " + std::to_string(options.frames) + ":";
