@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include <cmath>
-#include <regex>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -20,6 +20,13 @@ namespace {
 // The camera turned from the start, one arm and one leg set by hand, and Neck Twist set at
 // Animation 0, where the first frame keeps it: no cycle runs while Animation stays put.
 const char Pose[] = "0.3 3.6 -45 0 0 1 0\n0 0\n2 30\n4 -20\n12 10\n";
+
+// The number after the first line of assimp's report that starts with label; -1 for none.
+long Count(const std::string& report, const std::string& label) {
+  const std::string::size_type at = report.find("\n" + label);
+  return at == std::string::npos ? -1
+                                 : std::strtol(report.c_str() + at + 1 + label.size(), nullptr, 10);
+}
 
 class MeshOutputs : public testing::Test {
  protected:
@@ -92,8 +99,8 @@ TEST_F(MeshOutputs, ObjFilesReadInAssimpWithEveryPartAndNoWarning) {
     // vertex cache), not of anything in the file.
     const ProcessResult result = Run(MODELER_ASSIMP, {"info", obj, "-l", "-v", "-vds"});
     EXPECT_EQ(result.status, 0) << result.out << result.err;
-    EXPECT_TRUE(std::regex_search(result.out, std::regex("\nMeshes: +31\n"))) << result.out;
-    EXPECT_TRUE(std::regex_search(result.out, std::regex("\nFaces: +[1-9]"))) << result.out;
+    EXPECT_EQ(Count(result.out, "Meshes:"), 31) << result.out;
+    EXPECT_GT(Count(result.out, "Faces:"), 0) << result.out;
     std::istringstream lines(result.out + result.err);
     for (std::string line; std::getline(lines, line);) {
       EXPECT_NE(line.rfind("Warn", 0), 0u) << line;
