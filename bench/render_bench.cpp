@@ -1,8 +1,9 @@
 // modeler-render as a person runs it, timed from outside, with no display: frames per
-// second over a run of frames, to PNG pictures, to .ray scenes alone and to POV-Ray scenes
-// alone, at 800x600 Medium Normal and 1920x1080 High Normal; pictures smoothed with
-// --antialias 1, 2 and 3 at 1920x1080 High, and a 36-frame --turntable; and the whole
-// process of one picture, start-up included. Each figure is the median of several runs of
+// second over a run of frames, to PNG pictures, and to .ray scenes, POV-Ray scenes and OBJ
+// files alone, at 800x600 Medium Normal and 1920x1080 High Normal; pictures smoothed with
+// --antialias 1, 2 and 3 at 1920x1080 High, and a 36-frame --turntable; and whole processes,
+// start-up included: one picture, against a POV-Ray scene, a glTF file of a 24-key cycle and
+// an OBJ file of the same view, run in turn. Each figure is the median of several runs of
 // the real command.
 //   MODELER_BENCH_RUNS    runs per figure (default 5; single pictures 4 times as many)
 #include <benchmark/benchmark.h>
@@ -133,29 +134,62 @@ void MeasureOptions(benchmark::State& state, int index) {
   state.counters["fps"] = run.frames / median;
   std::string options;
   for (const std::string& option : run.options) options += (options.empty() ? "" : " ") + option;
-  optionRows[index] = {run.view.size,
-                       run.view.quality,
-                       "`" + options + "`",
-                       Format("%d", run.frames),
-                       Format("%.2f", median),
-                       Format("%.1f", run.frames / median),
-                       Format("%.1f", 1000 * median / run.frames)};
+  optionRows[index] = {
+    run.view.size, run.view.quality, "`" + options + "`", Format("%d", run.frames),
+    Format("%.2f", median),
+    F  // One file of the view, written by a whole process: the picture, and the mesh outputs whose
+    // cost is held against it.
+    struct Single{const char * label;
+  std::vector<std::string> outputArgs;
+};
+
+const Single singles[] = {
+    {"--png", {"--png", "picture.png"}},
+    {"--pov", {"--pov", "view.pov"}},
+    {"--gltf, 24-key cycle", {"--frames", "24", "--gltf", "cycle.glb"}},
+    {"--obj", {"--obj", "pose.obj"}},
+};
+const std::size_t singleCount = std::size(singles);
+
+std::vector<std::vector<std::string>> singleRows;
+
+// Runs each single in turn, once per iteration, so that the machine's load weighs on all
+// alike; the iteration's time is the picture's.
+void MeasureSingles(benchmark::State& state, View view) {
+  std::vector<std::vector<std::string>> args;
+  for (const Single& single : singles) {
+    args.push_back({"--size", view.size, "--quality", view.quality});
+    args.back().insert(args.back().end(), single.outputArgs.begin(), single.outputArgs.end());
+    RunOnce(args.back());  // brings the program and its libraries into the page cache
+  }
+  std::vector<double> times[singleCount];
+  for (auto _ : state) {
+    for (std::size_t i = 0; i < singleCount; i++) {
+      const double seconds = RunOnce(args[i]);
+      if (seconds < 0) {
+        state.SkipWithError("modeler-render failed");
+        return;
+      }
+      times[i].push_back(seconds);
+    }
+    state.SetIterationTime(times[0].back());
+  }
+  const double picture = Median(times[0]);
+  state.counters["median_ms"] = 1000 * picture;
+  for (std::size_t i = 0; i < singleCount; i++) {
+    const double median = Median(times[i]);
+    singleRows.push_back(
+        {Format("%s %s Normal, %s", view.size, view.quality, singles[i].label),
+         Format("%zu", times[i].size()), Format("%.0f", 1000 * median),
+         Format("%.0f", 1000 * *std::min_element(times[i].begin(), times[i].end())),
+         Format("%.0f", 1000 * *std::max_element(times[i].begin(), times[i].end())),
+         Format("%.2f", median / picture)});
+  }
 }
 
-std::vector<std::string> singleRows[2];
-
-void MeasureSingle(benchmark::State& state, View view, int index) {
-  const std::vector<std::string> args = {"--size",     view.size, "--quality",
-                                         view.quality, "--png",   "picture.png"};
-  RunOnce(args);  // brings the program and its libraries into the page cache
-  const std::vector<double> times = TimeRuns(state, args);
-  if (times.empty()) return;
-  const double median = Median(times);
-  state.counters["median_ms"] = 1000 * median;
-  singleRows[index] = {Format("%s %s Normal, --png", view.size, view.quality),
-                       Format("%zu", times.size()), Format("%.0f", 1000 * median),
-                       Format("%.0f", 1000 * *std::min_element(times.begin(), times.end())),
-                       Format("%.0f", 1000 * *std::max_element(times.begin(), times.end()))};
+.end())),
+                       Format("%.0f", 1000 * *std::max_element(times.begin(), times.end()))
+};  // namespace
 }
 
 }  // namespace
@@ -172,7 +206,7 @@ int main(int argc, char** argv) {
   const int frames = 100;
 
   for (const View& view : views) {
-    for (const char* output : {"png", "ray", "pov"}) {
+    for (const char* output : {"png", "ray", "pov", "obj"}) {
       benchmark::RegisterBenchmark(
           Format("Frames/%s/%s/%s", view.size, view.quality, output).c_str(), MeasureFrames, view,
           output, frames)
@@ -189,10 +223,9 @@ int main(int argc, char** argv) {
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
   }
-  for (int i = 0; i < 2; i++) {
-    benchmark::RegisterBenchmark(
-        Format("SinglePicture/%s/%s", views[i].size, views[i].quality).c_str(), MeasureSingle,
-        views[i], i)
+  for (const View& view : views) {
+    benchmark::RegisterBenchmark(Format("SingleFile/%s/%s", view.size, view.quality).c_str(),
+                                 MeasureSingles, view)
         ->Iterations(4 * runs)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
@@ -207,11 +240,9 @@ int main(int argc, char** argv) {
   for (const std::vector<std::string>& row : optionRows) {
     if (!row.empty()) AddRow(row);
   }
-  AddTable(Format("One picture, whole process with start-up, median of %d runs", 4 * runs),
-           {"command", "runs", "median ms", "min ms", "max ms"});
-  for (const std::vector<std::string>& row : singleRows) {
-    if (!row.empty()) AddRow(row);
-  }
+  AddTable(Format("One file, whole process with start-up, median of %d runs in turn", 4 * runs),
+           {"command", "runs", "median ms", "min ms", "max ms", "against --png"});
+  for (const std::vector<std::string>& row : singleRows) AddRow(row);
   benchmark::Shutdown();
   PrintTables();
   rmdir(folder.c_str());

@@ -26,6 +26,8 @@ _modeler_render_options=(
   "--png file:*.png"
   "--ray file:*.ray"
   "--pov file:*.pov"
+  "--gltf file:*.gl[bt]*"
+  "--obj file:*.obj"
 )
 
 _modeler_render() {

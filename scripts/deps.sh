@@ -20,6 +20,13 @@ modeler_packages=(
   "povray:/usr/bin/povray"
   # The chooser's preview checks PNG data by inflating it.
   "zlib1g-dev:/usr/include/zlib.h"
+  # modeler-render's glTF files, through tinygltf and the JSON library it is built on.
+  "libtinygltf-dev:/usr/include/tiny_gltf.h"
+  "nlohmann-json3-dev:/usr/include/nlohmann/json.hpp"
+  # The tests check glTF files with the Khronos validator, which runs on node, and OBJ
+  # files with assimp.
+  "nodejs:/usr/bin/node"
+  "assimp-utils:/usr/bin/assimp"
   "libgtest-dev:/usr/include/gtest/gtest.h"
   "libgmock-dev:/usr/include/gmock/gmock.h"
   "libbenchmark-dev:/usr/include/benchmark/benchmark.h"
@@ -63,6 +70,27 @@ modeler_install_deps() {
   apt-get update -qq || return 1
   # shellcheck disable=SC2086
   apt-get install -y -qq --no-install-recommends $missing >/dev/null || return 1
+}
+
+# The Khronos glTF Validator, a JavaScript library from the npm registry, at one version,
+# in .cache/ of the tree (which git ignores), where the tests look for it. A second run finds
+# it there and asks nothing of the registry.
+modeler_gltf_validator_version=2.0.0-dev.3.10
+modeler_install_gltf_validator() {
+  local folder=$MODELER_ROOT/.cache/gltf-validator
+  local package=$folder/node_modules/gltf-validator/package.json
+  if [ -f "$package" ] &&
+    grep -q "\"version\": \"$modeler_gltf_validator_version\"" "$package"; then
+    return 0
+  fi
+  # Debian's nodejs comes without npm; other builds of node bring their own.
+  if ! command -v npm >/dev/null; then
+    modeler_install_deps "npm:/usr/bin/npm" || return 1
+  fi
+  echo "Installing the glTF validator $modeler_gltf_validator_version into $folder"
+  mkdir -p "$folder" &&
+    npm install --prefix "$folder" --no-save --no-audit --no-fund --loglevel=error \
+      "gltf-validator@$modeler_gltf_validator_version" >/dev/null
 }
 
 # Configures $1 (default build/) with any extra CMake arguments after it.

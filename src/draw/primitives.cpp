@@ -3,9 +3,8 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
-#include <cmath>
-
 #include "draw/draw_settings.h"
+#include "draw/primitive_mesh.h"
 #include "draw/scene_sink.h"
 
 namespace {
@@ -51,21 +50,6 @@ void PopModelview(GLint mode) {
   glPopMatrix();
   glMatrixMode(mode);
 }
-
-// The unit cube, each face counter-clockwise seen from outside.
-struct CubeFace {
-  double normal[3];
-  double corners[4][3];
-};
-
-const CubeFace CubeFaces[6] = {
-    {{0, 0, -1}, {{0, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 0, 0}}},
-    {{0, -1, 0}, {{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}}},
-    {{-1, 0, 0}, {{0, 0, 0}, {0, 0, 1}, {0, 1, 1}, {0, 1, 0}}},
-    {{0, 0, 1}, {{0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}}},
-    {{0, 1, 0}, {{0, 1, 0}, {0, 1, 1}, {1, 1, 1}, {1, 1, 0}}},
-    {{1, 0, 0}, {{1, 0, 0}, {1, 1, 0}, {1, 1, 1}, {1, 0, 1}}},
-};
 
 }  // namespace
 
@@ -122,29 +106,13 @@ void EmitCone(double h, double r1, double r2) {
 void EmitPyramid(double h, double r) {
   ApplyDrawMode();
   if (SendToSink(Shape::Pyramid, h, r, r)) return;
-  const float step = 3.14159265358979323846f / 12;  // pi/12 in single precision
   glBegin(GL_TRIANGLES);
-  for (int i = 0; i < 24; i += 2) {
-    const double theta0 = i * step;
-    const double theta1 = (i + 2) * step;
-    const double p0[3] = {r * std::cos(theta0), 0, r * std::sin(theta0)};
-    const double p1[3] = {r * std::cos(theta1), 0, r * std::sin(theta1)};
-    const double a[3] = {0, h, 0};
-    // Normal of (A - P0) x (P1 - P0): outward and upward for positive h and r.
-    const double e1[3] = {a[0] - p0[0], a[1] - p0[1], a[2] - p0[2]};
-    const double e2[3] = {p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]};
-    double normal[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
-                        e1[0] * e2[1] - e1[1] * e2[0]};
-    const double length =
-        std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
-    // Only a pyramid with no base or no height has no face direction.
-    if (length > 0) {
-      for (double& component : normal) component /= length;
-    }
-    glNormal3d(normal[0], normal[1], normal[2]);
-    glVertex3d(a[0], a[1], a[2]);
-    glVertex3d(p0[0], p0[1], p0[2]);
-    glVertex3d(p1[0], p1[1], p1[2]);
+  for (int i = 0; i < 12; i++) {
+    const PyramidFace face = PyramidFaceAt(i, h, r);
+    glNormal3d(face.normal[0], face.normal[1], face.normal[2]);
+    glVertex3d(face.apex[0], face.apex[1], face.apex[2]);
+    glVertex3d(face.low[0], face.low[1], face.low[2]);
+    glVertex3d(face.high[0], face.high[1], face.high[2]);
   }
   glEnd();
 }

@@ -46,7 +46,8 @@ FileIdentity NameCollisions::IdentifyName(std::size_t file, int frame) {
 
 bool NameCollisions::FindPath(std::size_t file, const std::string& path, int* frame) const {
   if (!files_[file].perFrame) {
-    *frame = 0;
+    // Checked once, in the run's first frame.
+    *frame = first_;
     return !path.empty() && path == resolved_[file];
   }
   // Frames outside the run's range are not written, so they cannot clash.

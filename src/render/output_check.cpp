@@ -120,6 +120,8 @@ bool CheckOutputs(const RenderOptions& options, HeldPipes* pipes, std::string* p
   WriteTrial trial(files.size(), pipes);
   for (int frame = options.first; frame <= options.last; frame++) {
     for (std::size_t file = 0; file < files.size(); file++) {
+      // A file of the whole run is checked once.
+      if (!files[file].perFrame && frame != options.first) continue;
       const std::string name = files[file].NameIn(frame);
       FileIdentity identity;
       if (files[file].IsStandardOutput()) {

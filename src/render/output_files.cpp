@@ -1,5 +1,6 @@
 #include "render/output_files.h"
 
+#include "formats/obj_writer.h"
 #include "render/frame_name.h"
 
 std::string OutputFile::NameIn(int frame) const {
@@ -9,7 +10,13 @@ std::string OutputFile::NameIn(int frame) const {
 std::vector<OutputFile> FilesOf(const RenderOptions& options) {
   std::vector<OutputFile> files;
   for (std::size_t i = 0; i < options.outputs.size(); i++) {
-    files.push_back({i, options.outputs[i].path, options.frames > 0});
+    const RenderOutput& output = options.outputs[i];
+    // With frames, a glTF file holds them all: one file for the whole run.
+    const bool perFrame = options.frames > 0 && output.format != OutputFormat::Gltf;
+    files.push_back({i, output.path, perFrame});
+    if (output.format == OutputFormat::Obj) {
+      files.push_back({i, MaterialLibraryName(output.path), perFrame});
+    }
   }
   return files;
 }

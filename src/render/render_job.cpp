@@ -16,12 +16,16 @@
 #include "app/figure_control.h"
 #include "app/modeler_application.h"
 #include "draw/draw_settings.h"
+#include "figure/figure_nodes.h"
 #include "figure/figure_view.h"
 #include "formats/bmp_writer.h"
+#include "formats/gltf_writer.h"
+#include "formats/obj_writer.h"
 #include "formats/png_writer.h"
 #include "formats/position_file.h"
 #include "formats/pov_scene.h"
 #include "formats/ray_scene.h"
+#include "formats/scene_capture.h"
 #include "render/frame_name.h"
 #include "render/offscreen_context.h"
 #include "render/output_check.h"
@@ -37,21 +41,29 @@ namespace {
 // What the writers are handed for standard output: the name of its open descriptor.
 const char StandardOutputPath[] = "/dev/stdout";
 
+void TellCannotWrite(const std::string& path, int error) {
+  Tell("cannot write " + ShownName(path) + ": " + std::strerror(error));
+}
+
+// With frames, a glTF file is written once, with every frame in it.
+bool OnePerRun(const RenderOptions& options, const RenderOutput& output) {
+  return options.frames > 0 && output.format == OutputFormat::Gltf;
+}
+
 // Where the file of output goes in frame frame.
 std::string WritePathOf(const RenderOptions& options, const RenderOutput& output, int frame) {
   if (output.path == StandardStream) return StandardOutputPath;
-  return options.frames == 0 ? output.path : FrameName(output.path, frame);
-}
-
-void TellCannotWrite(const std::string& path, int error) {
-  Tell("cannot write " + ShownName(path) + ": " + std::strerror(error));
+  if (options.frames == 0 || OnePerRun(options, output)) return output.path;
+  return FrameName(output.path, frame);
 }
 
 // The names of one picture's or one frame's files, one for each output, in their order.
 std::vector<std::string> NamesOf(const RenderOptions& options, int frame) {
   std::vector<std::string> names;
   for (const RenderOutput& output : options.outputs) {
-    names.push_back(options.frames == 0 ? output.path : FrameName(output.path, frame));
+    names.push_back(options.frames == 0 || OnePerRun(options, output)
+                        ? output.path
+                        : FrameName(output.path, frame));
   }
   return names;
 }
@@ -69,6 +81,7 @@ bool WriteOutput(ModelerView* view, OutputFormat format, const std::string& name
   const int width = view->w();
   const int height = view->h();
   bool written = false;
+  std::string failed = path;
   switch (format) {
     case OutputFormat::Bmp:
       written = WriteBmpFile(path.c_str(), width, height, pixels);
@@ -93,8 +106,17 @@ bool WriteOutput(ModelerView* view, OutputFormat format, const std::string& name
       }
       break;
     }
+    case OutputFormat::Gltf:
+      written = WriteGltfFile(path.c_str(), FigureNodes, FigureNodeCount, {CaptureScene(view)},
+                              QuadricDivisions());
+      break;
+    case OutputFormat::Obj:
+      written = WriteObjFiles(path, MaterialLibraryName(path), FigureNodes, FigureNodeCount,
+                              CaptureScene(view), QuadricDivisions(), &failed);
+      break;
   }
-  if (!written) TellCannotWrite(name, errno);
+  // An OBJ file's material library may be the file that failed.
+  if (!written) TellCannotWrite(failed == path ? name : failed, errno);
   return written;
 }
 
@@ -113,6 +135,7 @@ bool WriteOutputs(ModelerView* view, const RenderOptions& options, const Picture
   const std::vector<std::string> names = NamesOf(options, frame);
   for (std::size_t i = 0; i < names.size(); i++) {
     const RenderOutput& output = options.outputs[i];
+    if (OnePerRun(options, output)) continue;
     if (!WriteOutput(view, output.format, names[i], WritePathOf(options, output, frame), picture,
                      pixels.data())) {
       return false;
@@ -122,11 +145,71 @@ bool WriteOutputs(ModelerView* view, const RenderOptions& options, const Picture
   return true;
 }
 
-void ShowProgress(int frame, int frames, const std::vector<std::string>& names) {
-  std::string line = "frame " + std::to_string(frame + 1) + " of " + std::to_string(frames) + ":";
-  for (const std::string& path : names) line += " " + path;
+// Tells which files the frame wrote, an OBJ file's material library among them.
+void ShowProgress(int frame, const RenderOptions& options) {
+  std::string line =
+      "frame " + std::to_string(frame + 1) + " of " + std::to_string(options.frames) + ":";
+  for (const OutputFile& file : FilesOf(options)) {
+    if (file.perFrame) line += " " + file.NameIn(frame);
+  }
   std::fprintf(stderr, "%s\n", Printable(line).c_str());
   std::fflush(stderr);
+}
+
+// What the figure's frames depend on: every control, and the Animation value the cycle saw
+// last, which decides whether the next draw runs the cycle.
+class FigureState {
+ public:
+  explicit FigureState(FigureView* figure) : figure_(figure) {
+    for (int i = 0; i < FigureControlCount; i++) {
+      values_[i] = ModelerApplication::Get()->ControlValue(i);
+    }
+    lastAnimation_ = figure->lastAnimation;
+  }
+  void Restore() const {
+    for (int i = 0; i < FigureControlCount; i++) {
+      ModelerApplication::Get()->SetValue(i, values_[i]);
+    }
+    figure_->lastAnimation = lastAnimation_;
+  }
+
+ private:
+  FigureView* figure_;
+  double values_[FigureControlCount];
+  double lastAnimation_;
+};
+
+// Writes the glTF file of a run of frames: every frame, drawn as the run draws it, is one
+// key of its animation, whatever part of the frames the run writes. The figure is left as
+// it was found, so the frames that follow are drawn exactly as without this file. A
+// turntable holds its pose, so its glTF file is that still pose, for a viewer to turn round.
+bool WriteGltfCycle(FigureView* figure, const RenderOptions& options, bool terminal) {
+  for (const RenderOutput& output : options.outputs) {
+    if (!OnePerRun(options, output)) continue;
+    const FigureState state(figure);
+    std::vector<CapturedScene> keys;
+    for (int frame = 0; frame < (options.turntable ? 1 : options.frames); frame++) {
+      if (!options.turntable) {
+        ModelerApplication::Get()->SetValue(Animation,
+                                            static_cast<double>(frame) / (options.frames - 1));
+      }
+      keys.push_back(CaptureScene(figure));
+    }
+    state.Restore();
+    if (!WriteGltfFile(WritePathOf(options, output, 0).c_str(), FigureNodes, FigureNodeCount, keys,
+                       QuadricDivisions())) {
+      TellCannotWrite(output.path, errno);
+      return false;
+    }
+    if (terminal) {
+      const std::string line = options.turntable ? "still pose: " + ShownName(output.path)
+                                                 : "cycle of " + std::to_string(options.frames) +
+                                                       " frames: " + ShownName(output.path);
+      std::fprintf(stderr, "%s\n", Printable(line).c_str());
+      std::fflush(stderr);
+    }
+  }
+  return true;
 }
 
 // The model as the modeler builds it at start, without its windows: the fourteen controls
@@ -147,6 +230,8 @@ class Model {
     sliders_.reset();
   }
   ModelerView* view() const { return view_.get(); }
+  // The figure's factory makes a FigureView.
+  FigureView* figure() const { return static_cast<FigureView*>(view_.get()); }
 
  private:
   ControlSpec table_[FigureControlCount];
@@ -250,12 +335,15 @@ int RunRender(const RenderOptions& options) {
   // the pose's Animation value is new; the frames follow on from it as from the window.
   if (!options.posePath.empty()) view->draw();
   const bool terminal = isatty(STDERR_FILENO);
+  if (!WriteGltfCycle(model.figure(), options, terminal)) return RenderFailed;
   const float startAzimuth = view->camera->azimuth;
   // A frame needs none of the frames before it: the cycle sets the nine joints it drives from
   // the frame's Animation value alone (or set them for that value in the draw above), and
   // leaves the others as the pose has them; a turntable's camera turns from where it started.
   // So a run may start at any frame and still write there what the whole run writes.
-  for (int frame = options.first; frame <= options.last; frame++) {
+  bool perFrame = false;
+  for (const RenderOutput& output : options.outputs) perFrame |= !OnePerRun(options, output);
+  for (int frame = options.first; perFrame && frame <= options.last; frame++) {
     if (options.turntable) {
       TurnCamera(view->camera, startAzimuth, frame, options.frames);
     } else {
@@ -263,7 +351,7 @@ int RunRender(const RenderOptions& options) {
                                           static_cast<double>(frame) / (options.frames - 1));
     }
     if (!WriteOutputs(view, options, picture, frame, &pipes)) return RenderFailed;
-    if (terminal) ShowProgress(frame, options.frames, NamesOf(options, frame));
+    if (terminal) ShowProgress(frame, options);
   }
   return RenderDone;
 }

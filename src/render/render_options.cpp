@@ -15,8 +15,8 @@
 const char RenderUsage[] =
     "Usage: modeler-render [OPTION]... --FORMAT FILE [--FORMAT FILE]...\n"
     "Draws the modeler's figure without a display and writes what the modeler's File menu\n"
-    "would save, pictures and ray-tracer scenes, and POV-Ray scenes of the view: of one pose\n"
-    "or of the animation cycle.\n"
+    "would save, pictures and ray-tracer scenes, of one pose or of the animation cycle; and\n"
+    "POV-Ray scenes of the view and the pose or the cycle as meshes for other 3D programs.\n"
     "\n"
     "  --pose FILE       start from a position file, read as Open Position File reads it;\n"
     "                    - reads it from standard input\n"
@@ -26,6 +26,7 @@ const char RenderUsage[] =
     "  --frames N        2 to 1000000 frames of the animation cycle on top of the pose, with\n"
     "                    Animation = i/(N-1) for frame i = 0 ... N-1; every output name\n"
     "                    then holds one printf integer field, as in walk-%03d.png\n"
+    "                    (but --gltf's: one file holds the whole cycle)\n"
     "  --first A         with --frames, start at frame A (default 0)\n"
     "  --last B          with --frames, end at frame B (default N-1); the frames keep\n"
     "                    their numbers and Animation values, so runs of parts of the\n"
@@ -51,6 +52,10 @@ const char RenderUsage[] =
     "  --ray FILE        the scene, as Save Raytracer File writes it\n"
     "  --pov FILE        the view as a POV-Ray 3.7 scene with shadows; render it with\n"
     "                    povray +W<width> +H<height> FILE\n"
+    "  --gltf FILE       the meshes, joints and camera as glTF 2.0, binary when FILE\n"
+    "                    ends in .glb; with --frames, the cycle as its animation\n"
+    "  --obj FILE        the meshes as Wavefront OBJ, their colours in a material\n"
+    "                    library named FILE with .mtl for its extension\n"
     "A FILE of - is standard output, for one output of a run without --frames; a picture\n"
     "goes there only when it is not a terminal. Write ./- for a file named -.\n"
     "\n"
@@ -68,6 +73,8 @@ bool IsTextFormat(OutputFormat format) {
       return false;
     case OutputFormat::Ray:
     case OutputFormat::Pov:
+    case OutputFormat::Gltf:  // on standard output, always the JSON form
+    case OutputFormat::Obj:
       return true;
   }
   return false;
@@ -152,15 +159,13 @@ struct OutputOption {
 
 // In the order of OutputFormat, which is also the order in which a frame's files are named.
 const OutputOption outputOptions[] = {
-    {"--bmp", OutputFormat::Bmp},
-    {"--png", OutputFormat::Png},
-    {"--ray", OutputFormat::Ray},
-    {"--pov", OutputFormat::Pov},
+    {"--bmp", OutputFormat::Bmp}, {"--png", OutputFormat::Png},   {"--ray", OutputFormat::Ray},
+    {"--pov", OutputFormat::Pov}, {"--gltf", OutputFormat::Gltf}, {"--obj", OutputFormat::Obj},
 };
 
 const std::size_t outputCount = std::size(outputOptions);
 
-// "--bmp, --png or --ray"
+// "--bmp, --png, --ray, --gltf or --obj"
 std::string OutputOptionList() {
   std::string list;
   for (std::size_t i = 0; i < outputCount; i++) {
@@ -339,6 +344,10 @@ CommandLine ParseRenderOptions(int argc, const char* const* argv, RenderOptions*
   int onStandardOutput = 0;
   for (const RenderOutput& output : options->outputs) {
     if (output.path != StandardStream) continue;
+    if (output.format == OutputFormat::Obj) {
+      *problem = "--obj needs a file name, not -: its material library is written beside it";
+      return CommandLine::Invalid;
+    }
     if (options->frames > 0) {
       *problem = "standard output (-) takes the one file of a run without --frames";
       return CommandLine::Invalid;
@@ -350,7 +359,16 @@ CommandLine ParseRenderOptions(int argc, const char* const* argv, RenderOptions*
   }
   if (!CheckPictureRequest(*options, problem)) return CommandLine::Invalid;
   for (const RenderOutput& output : options->outputs) {
-    if (options->frames > 0 && !CheckFramePattern(output.path, problem)) {
+    if (options->frames == 0) continue;
+    if (output.format == OutputFormat::Gltf) {
+      // One file holds every frame; a number field would be taken for part of the name.
+      std::string ignored;
+      if (CheckFramePattern(output.path, &ignored)) {
+        *problem = "with --frames, the name " + output.path +
+                   " of --gltf needs no number field: one file holds the whole cycle";
+        return CommandLine::Invalid;
+      }
+    } else if (!CheckFramePattern(output.path, problem)) {
       return CommandLine::Invalid;
     }
   }

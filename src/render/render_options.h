@@ -7,13 +7,15 @@
 #include "draw/draw_settings.h"
 
 // The kinds of file modeler-render writes. Pictures come from one draw read back; scenes
-// from a walk of the model through a scene sink.
-enum class OutputFormat { Bmp, Png, Ray, Pov };
+// from a walk of the model through a scene sink. With frames, a glTF file is one for the
+// whole run, its frames the keys of an animation; every other output is a file per frame.
+enum class OutputFormat { Bmp, Png, Ray, Pov, Gltf, Obj };
 
 struct RenderOutput {
   OutputFormat format;
   // The file's name; with frames, a pattern holding one printf integer field for the
-  // frame number; or StandardStream for standard output.
+  // frame number, but for a glTF file, whose name is used as it is; or StandardStream for
+  // standard output.
   std::string path;
 };
 
@@ -32,7 +34,8 @@ struct RenderOptions {
   DrawMode mode = Normal;
   Quality quality = Medium;
   // 0 for one picture of the pose; otherwise 2 to FrameLimit frames of the animation
-  // cycle, and every output name then holds one printf integer field for the frame number.
+  // cycle, and every output name but a glTF file's then holds one printf integer field for
+  // the frame number.
   int frames = 0;
   // With frames, the numbers of the first and the last frame this run writes, within
   // 0 ... frames - 1: the whole run unless --first or --last narrow it. Numbers and

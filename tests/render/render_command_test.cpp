@@ -39,7 +39,7 @@ TEST_F(RenderCommand, HelpShowsTheUsage) {
       << result.out;
   for (const char* option : {"--pose", "--size", "--mode", "--quality", "--frames", "--first",
                              "--last", "--antialias", "--transparent", "--camera", "--turntable",
-                             "--bmp", "--png", "--ray", "--pov", "--version"}) {
+                             "--bmp", "--png", "--ray", "--pov", "--gltf", "--obj", "--version"}) {
     EXPECT_NE(result.out.find(option), std::string::npos) << option;
   }
   EXPECT_EQ(result.err, "");
@@ -105,7 +105,7 @@ const RefusedCase refusedCases[] = {
     {"MissingValue",      {"--png"},                            "--png needs a value (see --help)"},
     {"EmptyName",         {"--png="},                           "--png needs a file name"},
     {"GivenTwice",        {"--png", "a.png", "--png", "b.png"}, "--png is given twice"},
-    {"NoOutput",          {"--size", "640x480"},                "nothing to write: give --bmp, --png, --ray or --pov (see --help)"},
+    {"NoOutput",          {"--size", "640x480"},                "nothing to write: give --bmp, --png, --ray, --pov, --gltf or --obj (see --help)"},
     {"SameNameTwice",     {"--png", "a", "--bmp", "a"},         "the name a is given for two outputs"},
     {"FramesShareAName",  {"--frames", "12", "--png", "f%d", "--bmp", "f%02d"}, "the name f10 is given for two outputs"},
     {"SizeWithoutHeight", {"--size", "800", "--png", "a.png"},  "bad size 800: give it as WIDTHxHEIGHT in pixels, such as 800x600"},
@@ -175,6 +175,12 @@ const RefusedCase refusedCases[] = {
     {"TransparentTwice",  {"--transparent", "--png", "a.png", "--transparent"}, "--transparent is given twice"},
     {"TransparentBmp",    {"--transparent", "--png", "a.png", "--bmp", "a.bmp"}, "--transparent cannot go with --bmp: a BMP picture has no transparency"},
     {"TransparentNoPng",  {"--transparent", "--ray", "a.ray"},  "--transparent is for PNG pictures: give --png"},
+    {"GltfWithFrameField", {"--frames", "3", "--gltf", "walk-%02d.glb"}, "with --frames, the name walk-%02d.glb of --gltf needs no number field: one file holds the whole cycle"},
+    {"GltfNameTakenByAFrame", {"--frames", "3", "--gltf", "f-2.png", "--png", "f-%d.png"}, "the name f-2.png is given for two outputs"},
+    {"ObjNamedAsItsLibrary", {"--obj", "a.mtl"},                "the name a.mtl is given for two outputs"},
+    {"LibraryNameTaken",  {"--obj", "a.obj", "--ray", "a.mtl"}, "the name a.mtl is given for two outputs"},
+    {"LibraryIsAFolder",  {"--gltf", "a.glb", "--obj", "folder.obj"}, "cannot write folder.mtl: Is a directory"},
+    {"ObjOnStandardOutput", {"--obj", "-"},                     "--obj needs a file name, not -: its material library is written beside it"},
 };
 // clang-format on
 
@@ -195,6 +201,7 @@ TEST_P(Refused, SaysWhyInOneLineAndWritesNothing) {
   const RefusedCase& test = GetParam();
   WriteFile(folder.Path("notes.pos"), "shopping: milk, eggs\n");
   WriteFile(folder.Path("pose.pos"), ValidPose);
+  ASSERT_EQ(mkdir(folder.Path("folder.mtl").c_str(), 0755), 0);
   // A file the run would have replaced, had it gone ahead.
   WriteFile(folder.Path("f-0.png"), "earlier picture\n");
   WriteFile(folder.Path("afile"), "a file, not a folder\n");
@@ -253,13 +260,15 @@ INSTANTIATE_TEST_SUITE_P(Requests, Refused, testing::ValuesIn(refusedCases),
 TEST_F(RenderCommand, ShowsALinePerFrameOnATerminal) {
   WriteFile(folder.Path("pose.pos"), ValidPose);
 
-  const ProcessResult result = Render({"--pose", "pose.pos", "--size", "64x48", "--frames", "3",
-                                       "--png", "f-%d.png", "--ray", "f-%d.ray"},
-                                      true);
+  const ProcessResult result =
+      Render({"--pose", "pose.pos", "--size", "64x48", "--frames", "3", "--png", "f-%d.png",
+              "--ray", "f-%d.ray", "--gltf", "walk.glb"},
+             true);
 
   EXPECT_EQ(result.status, 0);
   // The scenes' warning once for the run, not in every frame.
   EXPECT_EQ(result.err,
+            "cycle of 3 frames: walk.glb\n"
             "Ray file format output is buggy (vrim)\n"
             "frame 1 of 3: f-0.png f-0.ray\n"
             "frame 2 of 3: f-1.png f-1.ray\n"
@@ -281,11 +290,12 @@ TEST_F(RenderCommand, KeepsQuietOffATerminal) {
 
 TEST_F(RenderCommand, FramesSplitIntoRangesAreTheFilesOfTheWholeRun) {
   // The pose's Animation is frame 2's value, and the joints the cycle drives are set by hand:
-  // a range that starts there must still draw the cycle's joints, as the whole run does.
+  // a range that starts there must still draw the cycle's joints, as the whole run does. The
+  // glTF file holds the whole cycle whatever the range.
   const std::string pose = "0.3 2.8 -45 0 0 0 0\n0 0.5\n1 2.2\n2 40\n3 -25\n5 -20\n6 45\n4 30\n";
-  const std::vector<std::string> request = {"--pose",   "pose.pos", "--size", "64x48",
-                                            "--frames", "5",        "--png",  "f-%d.png",
-                                            "--ray",    "f-%d.ray", "--pov",  "f-%d.pov"};
+  const std::vector<std::string> request = {"--pose", "pose.pos", "--size",   "64x48",   "--frames",
+                                            "5",      "--png",    "f-%d.png", "--ray",   "f-%d.ray",
+                                            "--pov",  "f-%d.pov", "--gltf",   "walk.glb"};
   TempFolder whole;
   WriteFile(whole.Path("pose.pos"), pose);
   ASSERT_EQ(RunProgram(MODELER_RENDER, request, whole.path()).status, 0);

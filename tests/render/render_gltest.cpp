@@ -7,9 +7,13 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,7 +23,9 @@
 #include "app/modeler_windows.h"
 #include "support/bmp_decode.h"
 #include "support/child_process.h"
+#include "support/gl_capture.h"
 #include "support/gl_test_window.h"
+#include "support/gltf_file.h"
 #include "support/temp_folder.h"
 #include "support/test_application.h"
 #include "view/modeler_view.h"
@@ -254,6 +260,163 @@ TEST_F(RenderMatchesModeler, FramesAreTheCycleAsTheModelerSavesIt) {
                               DecodeBmpPixels(ReadFile(picture))),
               0)
         << "the pictures differ";
+  }
+}
+
+// --- The meshes against what OpenGL draws, key by key of the cycle ---
+
+// The camera turned and raised, joints outside the cycle set by hand, and Neck Twist set at
+// Animation 0, which the first frame keeps as no cycle runs while Animation stays put.
+const char MeshPose[] = "0.5 2.2 -40 0 0.5 1 -0.5\n0 0\n2 30\n4 -20\n8 25\n12 10\n13 40\n";
+
+// The figure's parts in drawing order.
+const char* const PartNames[] = {
+    "ground",         "torso",           "shoulders",     "neck",
+    "head",           "head_post",       "hat",           "left_eye",
+    "right_eye",      "mouth",           "left_shoulder", "left_upper_arm",
+    "left_elbow",     "left_lower_arm",  "left_hand",     "left_thumb",
+    "right_shoulder", "right_upper_arm", "right_elbow",   "right_lower_arm",
+    "right_hand",     "right_thumb",     "pelvis",        "left_upper_leg",
+    "left_knee",      "left_lower_leg",  "left_foot",     "right_upper_leg",
+    "right_knee",     "right_lower_leg", "right_foot"};
+
+struct Point {
+  double x[3];
+};
+using Points = std::vector<Point>;
+
+Point Transform(const Matrix& m, const double* p) {
+  Point out;
+  for (int r = 0; r < 3; r++)
+    out.x[r] = m[r] * p[0] + m[4 + r] * p[1] + m[8 + r] * p[2] + m[12 + r];
+  return out;
+}
+
+// The corners of every triangle OpenGL draws in one draw of the view, in eye space, by
+// primitive in drawing order.
+std::vector<Points> DrawnCorners(ModelerView* view) {
+  view->make_current();
+  StartGlCapture();
+  view->draw();
+  std::vector<Points> corners;
+  for (const CapturedRun& run : StopGlCapture()) {
+    if (run.primitive < 0) continue;
+    if (corners.size() <= static_cast<std::size_t>(run.primitive))
+      corners.resize(run.primitive + 1);
+    for (const EyeTriangle& triangle : EyeTriangles(run)) {
+      for (const EyeCorner& corner : triangle.corners) {
+        corners[run.primitive].push_back(
+            {{corner.position[0], corner.position[1], corner.position[2]}});
+      }
+    }
+  }
+  return corners;
+}
+
+double Diagonal(const Points& points) {
+  double low[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL}, high[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+  for (const Point& p : points) {
+    for (int k = 0; k < 3; k++) {
+      low[k] = std::min(low[k], p.x[k]);
+      high[k] = std::max(high[k], p.x[k]);
+    }
+  }
+  return std::hypot(high[0] - low[0], high[1] - low[1], high[2] - low[2]);
+}
+
+// How far the point of `from` farthest from every point of `to` is from its nearest one.
+double Farthest(const Points& from, Points to) {
+  if (to.empty()) return from.empty() ? 0 : HUGE_VAL;
+  auto byX = [](const Point& a, const Point& b) { return a.x[0] < b.x[0]; };
+  std::sort(to.begin(), to.end(), byX);
+  double farthest = 0;
+  for (const Point& p : from) {
+    const auto at = std::lower_bound(to.begin(), to.end(), p, byX);
+    double nearest = HUGE_VAL;
+    for (auto q = at; q != to.end() && q->x[0] - p.x[0] < nearest; ++q) {
+      nearest = std::min(nearest, std::hypot(q->x[0] - p.x[0], q->x[1] - p.x[1], q->x[2] - p.x[2]));
+    }
+    for (auto q = at; q != to.begin() && p.x[0] - (q - 1)->x[0] < nearest; --q) {
+      const Point& r = *(q - 1);
+      nearest = std::min(nearest, std::hypot(r.x[0] - p.x[0], r.x[1] - p.x[1], r.x[2] - p.x[2]));
+    }
+    farthest = std::max(farthest, nearest);
+  }
+  return farthest;
+}
+
+// Each object's corners ("v" lines) of an OBJ file, by name.
+std::map<std::string, Points> ObjObjects(const std::string& path) {
+  std::map<std::string, Points> objects;
+  std::istringstream lines(ReadFile(path));
+  Points* current = nullptr;
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream words(line);
+    std::string word;
+    words >> word;
+    if (word == "o") {
+      std::string name;
+      words >> name;
+      current = &objects[name];
+    } else if (word == "v" && current) {
+      Point p;
+      words >> p.x[0] >> p.x[1] >> p.x[2];
+      current->push_back(p);
+    }
+  }
+  return objects;
+}
+
+TEST_F(RenderMatchesModeler, GltfCycleAndObjFramesHoldWhatTheModelerDrawsAtEveryKey) {
+  const int frames = 5;
+  WriteFile(folder.Path("pose.pos"), MeshPose);
+  ASSERT_NO_FATAL_FAILURE(Pick("View/Low Quality"));
+  ASSERT_TRUE(LoadPosition(windows, folder.Path("pose.pos").c_str()));
+  ASSERT_TRUE(WaitFor(ViewUpToDate, nullptr, DrawSeconds)) << "no draw of the pose";
+
+  const ProcessResult result =
+      Render({"--pose", "pose.pos", "--quality", "low", "--size", "320x240", "--frames",
+              std::to_string(frames), "--gltf", "walk.glb", "--obj", "walk-%d.obj"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  GltfFile file;
+  std::string problem;
+  ASSERT_TRUE(ReadGltfFile(folder.Path("walk.glb"), &file, &problem)) << problem;
+  ASSERT_EQ(file.worlds.size(), static_cast<std::size_t>(frames));
+  const int camera = file.Find("camera");
+  ASSERT_GE(camera, 0);
+
+  for (int key = 0; key < frames; key++) {
+    SCOPED_TRACE("key " + std::to_string(key));
+    // The person drags Animation to the key's value; the modeler draws.
+    app->SetValue(Animation, key / double(frames - 1));
+    const std::vector<Points> drawn = DrawnCorners(windows->view);
+    ASSERT_EQ(drawn.size(), std::size(PartNames));
+    // Both files' places are the model's; the glTF camera takes them to the eye's.
+    const Matrix toEye = Inverse(file.worlds[key][camera]);
+    const std::map<std::string, Points> obj =
+        ObjObjects(folder.Path("walk-" + std::to_string(key) + ".obj"));
+    for (std::size_t p = 0; p < drawn.size(); p++) {
+      SCOPED_TRACE(PartNames[p]);
+      const int node = file.Find(PartNames[p]);
+      ASSERT_GE(node, 0);
+      ASSERT_GE(file.nodes[node].mesh, 0);
+      const Matrix meshToEye = Multiply(toEye, file.worlds[key][node]);
+      const std::vector<float>& positions = file.positions[file.nodes[node].mesh];
+      Points gltf;
+      for (std::size_t i = 0; i + 2 < positions.size(); i += 3) {
+        const double local[3] = {positions[i], positions[i + 1], positions[i + 2]};
+        gltf.push_back(Transform(meshToEye, local));
+      }
+      ASSERT_EQ(obj.count(PartNames[p]), 1u);
+      Points objEye;
+      for (const Point& q : obj.at(PartNames[p])) objEye.push_back(Transform(toEye, q.x));
+
+      const double tolerance = 1e-4 * Diagonal(drawn[p]);
+      EXPECT_LE(Farthest(gltf, drawn[p]), tolerance) << "a glTF corner OpenGL does not draw";
+      EXPECT_LE(Farthest(drawn[p], gltf), tolerance) << "a corner OpenGL draws, not in the glTF";
+      EXPECT_LE(Farthest(objEye, drawn[p]), tolerance) << "an OBJ corner OpenGL does not draw";
+      EXPECT_LE(Farthest(drawn[p], objEye), tolerance) << "a corner OpenGL draws, not in the OBJ";
+    }
   }
 }
 

@@ -1,0 +1,26 @@
+// Writes a posed model as glTF 2.0: its meshes, its joints as a tree of nodes, the view's
+// camera and, for a run of frames, the cycle as an animation.
+#pragma once
+
+#include <vector>
+
+struct CapturedScene;
+struct SceneNode;
+
+// Writes path as a binary .glb when its name ends in ".glb" (in any case), otherwise as a
+// .gltf JSON file with its buffer embedded; one self-contained file either way.
+//
+// keys holds the scenes to write, each captured from one draw: one for a still pose, or the
+// frames of a cycle, which become one animation, "cycle", at 24 frames a second. Its nodes
+// are those of the table (nodeCount of them), with the first key's pose and sizes; the
+// meshes are the first key's primitives at `divisions` (see QuadricDivisions). A primitive
+// whose size changes from key to key keeps its mesh and takes the change as its node's
+// scale, which is exact for sizes that only stretch a shape along its axes, as a cone's
+// height does; so that the scale reaches nothing else, such a node should have no children
+// (they hang from a joint node at the same frame instead). Every key must hold the
+// primitives the table names.
+//
+// False, with errno set, when the file cannot be written completely, or EINVAL when a key
+// lacks a primitive of the table; any previous file at path is then left as it was.
+bool WriteGltfFile(const char* path, const SceneNode* nodes, int nodeCount,
+                   const std::vector<CapturedScene>& keys, int divisions);
