@@ -193,13 +193,19 @@ TEST_F(MeshOutputs, GltfNodesFollowTheFiguresJointsAndTheCycleMovesThem) {
   for (int k = 0; k < 5; k++) EXPECT_FLOAT_EQ(file.times[k], k / 24.0f);
 }
 
+// A pose alone, and a turntable, which turns the camera around a pose that holds still.
 TEST_F(MeshOutputs, AStillGltfHasNoAnimation) {
   ASSERT_NO_FATAL_FAILURE(Render({"--pose", "pose.pos", "--gltf", "still.glb"}));
-  GltfFile file;
-  std::string problem;
-  ASSERT_TRUE(ReadGltfFile(folder.Path("still.glb"), &file, &problem)) << problem;
-  EXPECT_TRUE(file.animations.empty());
-  EXPECT_EQ(file.nodes.size(), 33u);
+  ASSERT_NO_FATAL_FAILURE(Render({"--pose", "pose.pos", "--turntable", "--frames", "4", "--gltf",
+                                  "turn.glb", "--png", "turn-%d.png"}));
+  for (const char* name : {"still.glb", "turn.glb"}) {
+    GltfFile file;
+    std::string problem;
+    ASSERT_TRUE(ReadGltfFile(folder.Path(name), &file, &problem)) << problem;
+    EXPECT_TRUE(file.animations.empty()) << name;
+    EXPECT_EQ(file.nodes.size(), 33u) << name;
+  }
+  EXPECT_EQ(ReadFile(folder.Path("turn.glb")), ReadFile(folder.Path("still.glb")));
 }
 
 // The cycle is drawn through once for the glTF file before the frames: the first frame must
