@@ -179,6 +179,10 @@ void ExpectSeen(const std::vector<std::string>& lines, const std::vector<Seen>& 
 }  // namespace
 
 TEST(ChooserPreview, CraftedPicturesPreviewBlankInEveryChooser) {
+  // The chooser keeps its preferences, Preview on or off, in the home folder: keep them out
+  // of the user's.
+  TempFolder home;
+  setenv("HOME", home.path().c_str(), 1);
   StartTestApplication();
   ModelerWindows* windows = TestWindows();
   OrbitCamera* camera = windows->view->camera;
@@ -342,6 +346,10 @@ extern "C" void ChooserBlocked(int) {
 // picture previews yet) and in the Save Bitmap chooser. No preview may wait for a writer of
 // the pipe.
 TEST(ChooserPreview, AFileSwappedForAPipeNeverStopsTheChooser) {
+  // The chooser keeps its preferences, Preview on or off, in the home folder: keep them out
+  // of the user's.
+  TempFolder home;
+  setenv("HOME", home.path().c_str(), 1);
   StartTestApplication();
   ModelerWindows* windows = TestWindows();
   DrawPending();
