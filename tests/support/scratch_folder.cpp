@@ -114,7 +114,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base && *base ? base : "/tmp") + "/modeler-test-XXXXXX";
+  // A short name: the scenarios show paths in the file chooser's Filename field.
+  std::string pattern = std::string(base && *base ? base : "/tmp") + "/modeler-XXXXXX";
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
   if (!mkdtemp(name.data())) {
