@@ -9,12 +9,9 @@
 #include <FL/Fl_Group.H>
 #include <FL/Fl_Shared_Image.H>
 #include <FL/Fl_Window.H>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cstring>
 #include <string>
 
 #include "chooser/chooser_name_input.h"
@@ -22,8 +19,6 @@
 
 namespace {
 
-// --- The chooser's preview, shown by the program ---
-//
 // The toolkit's chooser previews a name by looking at what it is and then opening it by name,
 // blocking; a file swapped for a pipe, or created as one, between the two stops the program
 // for good, and no check made before can close that gap. So the chooser's own preview is
