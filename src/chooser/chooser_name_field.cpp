@@ -36,14 +36,41 @@ void MendAroundChooser(Fl_Widget* widget, void* data) {
   MendNameField(field, typed.c_str(), typedPosition);
 }
 
-// Opened for another file type than last time, the chooser means to stay in the folder of
-// the last file, but takes that folder for a file name in its parent. Open it in that
-// folder, with the folder all selected as on the first opening, so that a name typed over
-// it or after it lands there.
+// The name the chooser held when it was last closed: the name chosen then, or what was left
+// in its field when it was cancelled.
+std::string lastChosen;
+// The chooser's name field while it is watched; the toolkit clears it if the chooser goes.
+Fl_Widget* watchedField = nullptr;
+
+// The nearest folder at or above the absolute path folder that exists; the root at worst.
+std::string NearestFolder(std::string folder) {
+  while (folder.size() > 1 && !fl_filename_isdir(folder.c_str())) {
+    if (folder.back() == '/') folder.pop_back();
+    folder.erase(folder.rfind('/') + 1);
+  }
+  return folder;
+}
+
+// The chooser means to open in the folder of the last file: it holds the name chosen last
+// for the same file type, else that folder itself, which it takes for a file name in its
+// parent. Open it in that folder, with the folder all selected as on the first opening, so
+// that a name typed over it or after it lands there. A folder that does not exist (a name was
+// typed into one, or it was removed since) would show an empty list and take every name
+// typed into it: open in the nearest folder above it instead.
 void OpenInLastFolder(Fl_Input* field) {
   const std::string shown = field->value();
-  if (shown.empty() || shown.back() == '/' || !fl_filename_isdir(shown.c_str())) return;
-  ChooserOf(field)->directory(shown.c_str());
+  if (shown.empty() || shown[0] != '/') return;
+  const bool folderShown = shown.back() == '/';
+  const bool lastName = !folderShown && shown == lastChosen;
+  const std::string folder =
+      folderShown || lastName ? shown.substr(0, shown.rfind('/') + 1) : shown;
+  if (!fl_filename_isdir(folder.c_str())) {
+    ChooserOf(field)->directory(NearestFolder(folder).c_str());
+  } else if (!folderShown && !lastName) {
+    ChooserOf(field)->directory(folder.c_str());
+  } else {
+    return;
+  }
   field->position(0, field->size());
 }
 
@@ -55,6 +82,9 @@ void SeeToShownChooser(void*) {
     if (!field) continue;
     if (!openingSeen) {
       openingSeen = true;
+      if (watchedField) Fl::release_widget_pointer(watchedField);
+      watchedField = field;
+      Fl::watch_widget_pointer(watchedField);
       OpenInLastFolder(field);
       KeepChooserFocusOn(field);
     }
@@ -80,6 +110,7 @@ void WatchForFileChooser() {
 
 void StopWatchingForFileChooser() {
   Fl::remove_check(SeeToShownChooser);
+  if (watchedField) lastChosen = static_cast<Fl_Input*>(watchedField)->value();
   ForgetChooserFocus();
 }
 

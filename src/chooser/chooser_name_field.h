@@ -5,7 +5,7 @@
 class Fl_Input;
 
 // The toolkit's file chooser (FLTK 1.3.8) loses what the user types into its Filename field
-// in four ways:
+// in five ways:
 // - it turns a relative name into an absolute one (the first key typed over the selected
 //   folder, or into an empty field) and leaves the insertion point at the start, so every
 //   later key lands in front of the folder;
@@ -13,11 +13,13 @@ class Fl_Input;
 // - a '/' typed over the selected folder, to start a whole path, leaves the field empty;
 // - opened again for another file type, it shows the last folder's parent with the last
 //   folder's name as the file name, so a name typed after it joins that folder's name and
-//   one typed over it lands a folder up.
-// While watching, the chooser that is shown opens in its last folder, and its field's
-// callback is wrapped so that each change is mended around the chooser's own handling of
-// it. The toolkit keeps one chooser for every call, and the wrap stays with it. Watch only
-// around a call of fl_file_chooser.
+//   one typed over it lands a folder up;
+// - opened again after a name was typed into a folder that does not exist, it shows that
+//   folder, empty, and puts every name typed into it.
+// While watching, the chooser that is shown opens in its last folder (or the nearest one
+// above it that exists), and its field's callback is wrapped so that each change is mended
+// around the chooser's own handling of it. The toolkit keeps one chooser for every call, and
+// the wrap stays with it. Watch only around a call of fl_file_chooser.
 void WatchForFileChooser();
 void StopWatchingForFileChooser();
 

@@ -1,105 +1,214 @@
 #include "chooser/chooser_preview_guard.h"
 
 #include <FL/Fl.H>
+#include <FL/Fl_Box.H>
+#include <FL/Fl_Check_Button.H>
+#include <FL/Fl_File_Browser.H>
+#include <FL/Fl_File_Chooser.H>
 #include <FL/Fl_File_Input.H>
 #include <FL/Fl_Group.H>
 #include <FL/Fl_Shared_Image.H>
 #include <FL/Fl_Window.H>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
+#include <algorithm>
 #include <string>
-#include <vector>
 
 #include "chooser/chooser_name_input.h"
-#include "chooser/preview_handler.h"
+#include "chooser/file_preview.h"
 
 namespace {
 
-// A blank picture filed in the shared cache under a file's name. Its first reference is the
-// guard's, so the chooser releasing its own never removes it.
-class BlankPreview : public Fl_Shared_Image {
- public:
-  static Fl_Shared_Image* FileUnder(const char* name) {
-    // A picture the chooser still shows under that name is kept instead: one entry a name.
-    if (Fl_Shared_Image* cached = find(name)) return cached;
-    BlankPreview* blank = new BlankPreview(name);
-    blank->add();
-    return blank;
-  }
+// The toolkit's chooser previews a name by looking at what it is and then opening it by name,
+// blocking; a file swapped for a pipe, or created as one, between the two stops the program
+// for good, and no check made before can close that gap. So the chooser's own preview is
+// turned off for good, behind a Preview button of the program's that the user never sees,
+// and the program shows in the chooser's preview box what the chooser would have shown,
+// opening a file only as FilePreviewOf does.
 
- private:
-  explicit BlankPreview(const char* name) : Fl_Shared_Image(name, Picture()) {}
-  // Shared by every blank and never freed: the cache does not own a picture given to it.
-  static Fl_Image* Picture() {
-    static Fl_Image* const picture = NewBlankPreview();
-    return picture;
-  }
-};
+// The parts of the chooser seen last. The toolkit keeps one chooser for the whole run; the
+// widgets are watched all the same, so a chooser that goes is never touched.
+Fl_File_Chooser* chooser = nullptr;
+Fl_Widget* nameField = nullptr;
+Fl_Widget* previewBox = nullptr;
+Fl_Widget* previewButton = nullptr;  // the one the user sees and clicks
+// What the chooser's own preview reads instead: never on, so it never opens anything.
+Fl_Check_Button* standIn = nullptr;
+bool chooserShown = false;
 
-// Whether the toolkit would read the regular file name with its XBM or XPM reader: it does
-// for a file that starts with "#define" or "/* XPM */", before asking the handlers.
-bool ReadBeforeHandlers(const char* name) {
-  const int fd = open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return false;
-  char start[9];
-  std::size_t length = 0;
-  struct stat status;
-  if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
-    while (length < sizeof start) {
-      const ssize_t got = read(fd, start + length, sizeof start - length);
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) break;
-      length += static_cast<std::size_t>(got);
-    }
-  }
-  close(fd);
-  return (length >= 7 && std::memcmp(start, "#define", 7) == 0) ||
-         (length >= 9 && std::memcmp(start, "/* XPM */", 9) == 0);
+// The name shown in the preview box, and one waiting for its second to pass.
+std::string shownName;
+std::string waitingName;
+bool waited = false;
+
+void Watch(Fl_Widget** watched, Fl_Widget* widget) {
+  if (widget == *watched) return;
+  if (*watched) Fl::release_widget_pointer(*watched);
+  *watched = widget;
+  if (*watched) Fl::watch_widget_pointer(*watched);
 }
 
-struct Identity {
-  std::string name;
-  dev_t device = 0;
-  ino_t inode = 0;
-  off_t size = -1;
-  timespec changed = {0, 0};
-
-  bool operator==(const Identity& other) const {
-    return name == other.name && device == other.device && inode == other.inode &&
-           size == other.size && changed.tv_sec == other.changed.tv_sec &&
-           changed.tv_nsec == other.changed.tv_nsec;
-  }
-};
-
-// The file looked at last: the same file under the same name is not read again.
-Identity lastSeen;
-// The blanks filed so far, one for each name that held an XPM or XBM file when looked at.
-std::vector<Fl_Shared_Image*> blanks;
-
-// The name field of the file chooser seen last; the toolkit clears it if the chooser goes.
-Fl_Widget* nameField = nullptr;
-
-// Looks at the file the chooser would preview. The chooser previews from a timer, from its
-// name field's callback and from its own code before it shows itself, and it always lets the
-// toolkit run its checks (Fl::check) just before it reads the file; so this runs as one of
-// those checks, and after every event, which may change the name.
-void LookAtChoice(void*) {
-  if (Fl_Window* modal = Fl::modal()) {
-    Fl_Widget* field = FindNameField(modal);
-    if (field && field != nameField) {
-      if (nameField) Fl::release_widget_pointer(nameField);
-      nameField = field;
-      Fl::watch_widget_pointer(nameField);
+// The chooser shows its preview in the plain box beside its list of files.
+Fl_Widget* FindPreviewBox(Fl_Group* group) {
+  for (int i = 0; i < group->children(); i++) {
+    Fl_Widget* child = group->child(i);
+    if (dynamic_cast<Fl_File_Browser*>(child)) {
+      for (int j = 0; j < group->children(); j++) {
+        if (group->child(j) != child && dynamic_cast<Fl_Box*>(group->child(j))) {
+          return group->child(j);
+        }
+      }
+    }
+    if (Fl_Group* inner = child->as_group()) {
+      if (Fl_Widget* box = FindPreviewBox(inner)) return box;
     }
   }
-  // The chooser stays after it closes and previews its last name again when next opened.
-  if (!nameField) return;
+  return nullptr;
+}
+
+// The box lets go of the picture it showed; every picture it shows is a shared one it holds
+// a reference of, as the chooser's own preview leaves it.
+void ClearBox() {
+  if (Fl_Image* shown = previewBox->image()) static_cast<Fl_Shared_Image*>(shown)->release();
+  previewBox->image(nullptr);
+}
+
+// A symbol or a word in place of a picture, as the chooser shows it.
+void ShowLabel(const char* label) {
+  ClearBox();
+  previewBox->label(label);
+  previewBox->align(FL_ALIGN_CLIP);
+  previewBox->labelsize(label[0] == '@' ? 75 : 12);
+  previewBox->labelfont(FL_HELVETICA);
+  previewBox->redraw();
+}
+
+// The picture filed for name, scaled down to the box as the chooser scales one.
+void ShowPicture(const char* name) {
+  Fl_Shared_Image* picture = Fl_Shared_Image::find(name);
+  if (!picture) return;
+  ClearBox();
+  const int width = previewBox->w() - 20, height = previewBox->h() - 20;
+  if ((picture->w() > width || picture->h() > height) && width > 0 && height > 0) {
+    int w = width, h = w * picture->h() / picture->w();
+    if (h > height) {
+      h = height;
+      w = h * picture->w() / picture->h();
+    }
+    previewBox->image(picture->copy(std::max(w, 1), std::max(h, 1)));
+    picture->release();
+  } else {
+    previewBox->image(picture);
+  }
+  previewBox->align(FL_ALIGN_CLIP);
+  previewBox->label(nullptr);
+  previewBox->redraw();
+}
+
+void PreviewDue(void*);
+
+// Shows in the box what the chooser would show for the name in its Filename field: a folder
+// and an empty field at once; a file a second after it was named (a click on a line of the
+// list names it), as the chooser waits, unless now is set. A name of nothing there yet is
+// one being typed, and the box keeps what it showed.
+void FollowName(bool now) {
   const char* name = static_cast<Fl_File_Input*>(nameField)->value();
-  if (name && *name) GuardPreviewOf(name);
+  if (!static_cast<Fl_Check_Button*>(previewButton)->value() || (name == shownName && !now)) {
+    return;
+  }
+  struct stat status;
+  const bool exists = *name && stat(name, &status) == 0;
+  if (*name && !exists) return;
+  if (!*name || S_ISDIR(status.st_mode)) {
+    if (*name) {
+      ShowLabel("@fileopen");
+    } else {
+      ClearBox();
+      previewBox->redraw();
+    }
+    shownName = name;
+    return;
+  }
+  if (name != waitingName) {
+    waitingName = name;
+    waited = false;
+    Fl::remove_timeout(PreviewDue);
+    if (!now) {
+      Fl::add_timeout(1.0, PreviewDue);
+      return;
+    }
+  }
+  if (!waited && !now) return;
+  shownName = name;
+  if (!S_ISREG(status.st_mode)) {
+    ShowLabel("@-3refresh");
+  } else if (status.st_size == 0) {
+    ShowLabel("<empty file>");
+  } else {
+    // The preview box leaves a margin of 10 pixels round a picture.
+    FilePreviewOf(name, std::max(1, previewBox->w() - 20), std::max(1, previewBox->h() - 20));
+    ShowPicture(name);
+  }
+}
+
+void PreviewDue(void*) {
+  waited = true;
+  if (chooser && nameField && previewBox && previewButton) FollowName(false);
+}
+
+// The Preview button the user clicks. The chooser lays its list and box out for the new
+// state and keeps it in its preferences; it would also preview the name at once, so its name
+// field is empty meanwhile, which it previews as nothing. Then the program previews.
+void OnPreviewButton(Fl_Widget*, void*) {
+  if (!chooser || !nameField || !previewButton) return;
+  Fl_Input* field = static_cast<Fl_Input*>(nameField);
+  const std::string name = field->value();
+  const int position = field->position(), mark = field->mark();
+  field->value("");
+  const bool on = static_cast<Fl_Check_Button*>(previewButton)->value();
+  chooser->preview(on);
+  standIn->value(0);
+  field->value(name.c_str());
+  field->position(position, mark);
+  if (on && previewBox) FollowName(true);
+}
+
+// Puts the program's preview in place of the chooser's own, once for the toolkit's chooser.
+void TakeOver(Fl_Window* window) {
+  Fl_File_Input* field = FindNameField(window);
+  Fl_Widget* box = FindPreviewBox(window);
+  if (!field || !box) return;
+  Fl_File_Chooser* shownChooser = static_cast<Fl_File_Chooser*>(window->user_data());
+  if (!standIn) {
+    Fl_Group* current = Fl_Group::current();
+    Fl_Group::current(nullptr);
+    standIn = new Fl_Check_Button(0, 0, 0, 0);
+    Fl_Group::current(current);
+  }
+  if (shownChooser->previewButton != standIn) {
+    Watch(&previewButton, shownChooser->previewButton);
+    shownChooser->previewButton = standIn;
+    previewButton->callback(OnPreviewButton);
+  }
+  chooser = shownChooser;
+  Watch(&nameField, field);
+  Watch(&previewBox, box);
+}
+
+// Runs as one of the toolkit's checks and after every event, which may change the name or
+// open a chooser: the chooser is taken over before it could preview anything but the folder
+// it opens in, and the box follows the name from then on.
+void LookAtChoice(void*) {
+  Fl_Window* modal = Fl::modal();
+  if (modal && modal->user_data() && (!nameField || nameField->window() != modal)) {
+    TakeOver(modal);
+  }
+  if (!chooser || !nameField || !previewBox || !previewButton) return;
+  // Shown again, the chooser shows the preview of its name at once.
+  Fl_Window* window = nameField->window();
+  const bool shownAgain = window && window->shown() && !chooserShown;
+  chooserShown = window && window->shown();
+  if (chooserShown) FollowName(shownAgain);
 }
 
 Fl_Event_Dispatch earlierDispatch = nullptr;
@@ -111,32 +220,6 @@ int DispatchThenLook(int event, Fl_Window* window) {
 }
 
 }  // namespace
-
-void GuardPreviewOf(const char* name) {
-  Identity seen;
-  seen.name = name;
-  struct stat status;
-  // The chooser previews regular files only.
-  const bool regular = stat(name, &status) == 0 && S_ISREG(status.st_mode);
-  if (regular) {
-    seen.device = status.st_dev;
-    seen.inode = status.st_ino;
-    seen.size = status.st_size;
-    seen.changed = status.st_mtim;
-  }
-  if (seen == lastSeen) return;
-  lastSeen = seen;
-
-  const bool guard = regular && ReadBeforeHandlers(name);
-  for (auto blank = blanks.begin(); blank != blanks.end(); ++blank) {
-    if (std::strcmp((*blank)->name(), name) != 0) continue;
-    if (guard) return;
-    (*blank)->release();
-    blanks.erase(blank);
-    return;
-  }
-  if (guard) blanks.push_back(BlankPreview::FileUnder(name));
-}
 
 void GuardChooserPreviews() {
   static bool guarding = false;

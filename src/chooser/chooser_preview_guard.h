@@ -1,17 +1,15 @@
-// Keeps the file chooser's preview away from the toolkit's XPM and XBM readers. The toolkit
-// reads those two formats itself, before it asks any handler (so GuardPicturePreviews never
-// sees them), whether or not image formats were registered; and both readers believe the
-// sizes a file claims, so one crafted .xpm or .xbm in a folder the user browses would crash
-// the program from any chooser.
+// Keeps the file chooser from opening the files it previews. Left to itself, the toolkit's
+// chooser looks at what the name in its Filename field is and then opens it by name,
+// blocking: a file swapped for a pipe, or made one, between the two stops the program for
+// good, as it waits for a writer that never comes. And the XPM and XBM readers it runs
+// before asking any handler believe the sizes a file claims, so one crafted file in a
+// folder the user browses would crash the program from any chooser.
 #pragma once
 
-// From now on, before a file chooser previews the file named in its name field, that file is
-// looked at: when it is XPM or XBM, a blank picture is filed under its name in the toolkit's
-// cache of shared pictures, where the preview then finds it and reads nothing. Calling it
+// From now on every file chooser's own preview is off, whatever its Preview button shows,
+// and the program shows in the chooser's preview box what the chooser would show: a folder's
+// symbol, at once; for a file, a second after it was named in the Filename field (by a click
+// on the list or typed), or at once when Preview is turned on or the chooser opens, its
+// preview as FilePreviewOf makes it, from a descriptor opened without waiting. Calling it
 // again changes nothing.
 void GuardChooserPreviews();
-
-// What the guard does for the chooser's current name, for any name: files a blank picture
-// under name while the file there is one the toolkit would read before asking any handler,
-// and takes it away again once the file is something else.
-void GuardPreviewOf(const char* name);

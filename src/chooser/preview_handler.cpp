@@ -19,38 +19,29 @@
 
 namespace {
 
-// Copies the first previewMaxBytes of the regular file name into an unnamed file of this
-// process's own, which nobody can change between the check and the decoding. -1 when name
-// is not a regular file or cannot be read; *size is the number of bytes copied.
-int PrivateCopy(const char* name, std::size_t* size) {
-  // O_NONBLOCK: a pipe put in the file's place must not stop the program.
-  const int in = open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (in < 0) return -1;
-  struct stat status;
-  int copy = -1;
-  if (fstat(in, &status) == 0 && S_ISREG(status.st_mode)) {
-    copy = memfd_create("preview", MFD_CLOEXEC);
-  }
+// Copies the first previewMaxBytes of the regular file open on in, from its start, into an
+// unnamed file of this process's own, which nobody can change between the check and the
+// decoding. -1 when it cannot be read; *size is the number of bytes copied.
+int PrivateCopy(int in, std::size_t* size) {
+  const int copy = memfd_create("preview", MFD_CLOEXEC);
   std::vector<char> buffer(copy >= 0 ? 1 << 16 : 0);
   *size = 0;
-  while (copy >= 0 && *size < previewMaxBytes) {
-    const ssize_t got = read(in, buffer.data(), std::min(buffer.size(), previewMaxBytes - *size));
+  bool ok = copy >= 0;
+  while (ok && *size < previewMaxBytes) {
+    const ssize_t got = pread(in, buffer.data(), std::min(buffer.size(), previewMaxBytes - *size),
+                              static_cast<off_t>(*size));
     if (got < 0 && errno == EINTR) continue;
-    bool ok = got >= 0;
+    ok = got >= 0;
     for (ssize_t put = 0; ok && put < got;) {
       const ssize_t written = write(copy, buffer.data() + put, static_cast<std::size_t>(got - put));
       ok = written > 0 || (written < 0 && errno == EINTR);
       if (written > 0) put += written;
     }
-    if (!ok) {
-      close(copy);
-      copy = -1;
-    }
     if (got <= 0) break;
     *size += static_cast<std::size_t>(got);
   }
-  close(in);
-  return copy;
+  if (!ok && copy >= 0) close(copy);
+  return ok ? copy : -1;
 }
 
 PictureCheck Check(int copy, std::size_t size) {
@@ -90,6 +81,20 @@ Fl_Image* Decode(int copy, std::size_t size) {
   return image;
 }
 
+// The picture in the regular file open on in, decoded from a private copy of its bytes if
+// it passes the check; null when it does not.
+Fl_Image* ReadPicture(int in) {
+  std::size_t size = 0;
+  const int copy = PrivateCopy(in, &size);
+  if (copy < 0) return nullptr;
+  Fl_Image* image = Decode(copy, size);
+  close(copy);
+  return image;
+}
+
+// Whether previews of pictures are on: once they are, the handler is first in the list.
+bool picturesOn = false;
+
 // Asked by the toolkit before its own readers, with the start of the file it read: always 64
 // bytes, past the end of a shorter file whatever its buffer held. So they only decide which
 // files to claim, as the toolkit's readers would claim them; what to decode is decided on
@@ -98,10 +103,12 @@ Fl_Image* PreviewPicture(const char* name, uchar* header, int headerLength) {
   if (CheckPicture(header, static_cast<std::size_t>(headerLength)) == PictureCheck::NotAPicture) {
     return nullptr;
   }
-  std::size_t size = 0;
-  const int copy = PrivateCopy(name, &size);
-  Fl_Image* image = copy >= 0 ? Decode(copy, size) : nullptr;
-  if (copy >= 0) close(copy);
+  // O_NONBLOCK: a pipe put in the file's place must not stop the program.
+  const int in = open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  struct stat status;
+  Fl_Image* image = nullptr;
+  if (in >= 0 && fstat(in, &status) == 0 && S_ISREG(status.st_mode)) image = ReadPicture(in);
+  if (in >= 0) close(in);
   return image ? image : NewBlankPreview();
 }
 
@@ -122,6 +129,22 @@ class HandlerOrder : public Fl_Shared_Image {
 
 void GuardPicturePreviews() {
   HandlerOrder::PutFirst(PreviewPicture);
+  picturesOn = true;
+}
+
+bool PicturePreviewsOn() {
+  return picturesOn;
+}
+
+Fl_Image* ReadPicturePreview(int fd) {
+  unsigned char header[64];
+  const ssize_t got = pread(fd, header, sizeof header, 0);
+  if (got <= 0 ||
+      CheckPicture(header, static_cast<std::size_t>(got)) == PictureCheck::NotAPicture) {
+    return nullptr;
+  }
+  Fl_Image* image = ReadPicture(fd);
+  return image ? image : NewBlankPreview();
 }
 
 Fl_Image* NewBlankPreview() {

@@ -12,6 +12,13 @@ class Fl_Image;
 // passes, from the very bytes that were checked; anything doubtful, and GIF and the portable
 // anymaps, preview as a blank picture. Files in no picture format are left to the chooser.
 void GuardPicturePreviews();
+// Whether GuardPicturePreviews has been called: from then on the chooser previews pictures.
+bool PicturePreviewsOn();
+
+// The preview of the regular file open on fd, read with pread alone, as the handler would
+// give it: the picture when the file passes the checks, a blank picture when it is in a
+// picture format but doubtful; null when it is in no picture format. The caller owns it.
+Fl_Image* ReadPicturePreview(int fd);
 
 // A picture of one transparent pixel, which shows nothing; the caller owns it.
 Fl_Image* NewBlankPreview();

@@ -2,12 +2,14 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/figure_control.h"
 #include "app/modeler_application.h"
 #include "draw/draw_settings.h"
 #include "draw/primitives.h"
+#include "formats/position_reader.h"
 
 // Matrix-stack contract: DrawTorso and DrawPelvis push nothing and leave their turns on
 // the matrix. DrawNeckAndHead, DrawArm and DrawLeg each pop one matrix more than they
@@ -18,6 +20,14 @@ namespace {
 
 double Value(FigureControl control) {
   return ModelerApplication::Get()->ControlValue(control);
+}
+
+// The cycle turns an "Animation" value far out of its range (one a position file gave) into
+// joint angles 360 times as large; they stop at the pose limit, so that the pose can still be
+// saved and read back. Within [-2777, 2777] nothing changes.
+void SetJoint(FigureControl control, double value) {
+  ModelerApplication::Get()->SetValue(
+      control, std::max<double>(-PoseNumberLimit, std::min<double>(PoseNumberLimit, value)));
 }
 
 void Colour(float a1, float a2, float a3, float d1, float d2, float d3) {
@@ -112,16 +122,15 @@ void FigureView::RunAnimationCycle() {
   if (t == lastAnimation) return;
   lastAnimation = t;
 
-  ModelerApplication* app = ModelerApplication::Get();
-  app->SetValue(RightLowerArmX, t < 0.25 ? 360 * t : t < 0.75 ? 90 : 90 - 360 * (t - 0.75));
-  app->SetValue(RightUpperArmX, t < 0.25 ? 0 : t < 0.5 ? 360 * (t - 0.25) : 90);
-  app->SetValue(TorsoTwist, -90 * t);
-  app->SetValue(LeftLowerArmX, t < 0.5 ? 180 * t : 90);
-  app->SetValue(LeftUpperArmY, t < 0.5 ? 0 : 90 * (t - 0.5));
-  app->SetValue(LeftUpperLegX, t < 0.5 ? 180 * t : 90);
-  app->SetValue(LeftLowerLegX, t < 0.5 ? 0 : 90 * (t - 0.5));
-  app->SetValue(NeckTwist, 90 * std::sin(FourPi * t));
-  app->SetValue(NeckHeight, 3 - 2 * std::cos(SixPi * t));
+  SetJoint(RightLowerArmX, t < 0.25 ? 360 * t : t < 0.75 ? 90 : 90 - 360 * (t - 0.75));
+  SetJoint(RightUpperArmX, t < 0.25 ? 0 : t < 0.5 ? 360 * (t - 0.25) : 90);
+  SetJoint(TorsoTwist, -90 * t);
+  SetJoint(LeftLowerArmX, t < 0.5 ? 180 * t : 90);
+  SetJoint(LeftUpperArmY, t < 0.5 ? 0 : 90 * (t - 0.5));
+  SetJoint(LeftUpperLegX, t < 0.5 ? 180 * t : 90);
+  SetJoint(LeftLowerLegX, t < 0.5 ? 0 : 90 * (t - 0.5));
+  SetJoint(NeckTwist, 90 * std::sin(FourPi * t));
+  SetJoint(NeckHeight, 3 - 2 * std::cos(SixPi * t));
 }
 
 void FigureView::DrawTorso() {

@@ -22,7 +22,7 @@ constexpr int longestNumber = 64;
 // memory without bound.
 class NumberScanner {
  public:
-  explicit NumberScanner(FILE* in) : in_(in), length_(0) {}
+  explicit NumberScanner(FILE* in) : in_(in), length_(0), taken_(0) {}
 
   bool ReadFloat(float* number) {
     int used = 0;
@@ -31,6 +31,14 @@ class NumberScanner {
   bool ReadIndex(long long* index) {
     int used = 0;
     return Next() && std::sscanf(run_, "%lld%n", index, &used) == 1 && Keep(used);
+  }
+
+  // Reads on to the end of the stream, but no further than one byte past the size a
+  // position stream may have; true when the stream holds no more than that.
+  bool WithinSizeLimit() {
+    while (taken_ <= PositionFileMaxBytes && Get() != EOF) {
+    }
+    return taken_ <= PositionFileMaxBytes;
   }
 
  private:
@@ -42,14 +50,15 @@ class NumberScanner {
     int c = 0;
     if (length_ == 0) {
       do {
-        c = std::getc(in_);
-      } while (c != EOF && std::isspace(c));
-      if (c == EOF) return false;
+        c = Get();
+      } while (c != EOF && std::isspace(c) && taken_ <= PositionFileMaxBytes);
+      if (c == EOF || taken_ > PositionFileMaxBytes) return false;
       run_[length_++] = static_cast<char>(c);
     }
-    while (length_ < longestNumber + 1 && (c = std::getc(in_)) != EOF) {
+    while (length_ < longestNumber + 1 && (c = Get()) != EOF) {
       if (std::isspace(c)) {
         std::ungetc(c, in_);
+        taken_--;
         break;
       }
       run_[length_++] = static_cast<char>(c);
@@ -66,15 +75,25 @@ class NumberScanner {
     return true;
   }
 
+  // Counts what is taken from the stream: past the size limit, nothing more is read.
+  int Get() {
+    const int c = std::getc(in_);
+    if (c != EOF) taken_++;
+    return c;
+  }
+
   FILE* in_;
   char run_[longestNumber + 2];
   int length_;
+  long taken_;  // characters taken from the stream and not put back
 };
 
 // "nan" and "inf" are readable by %f, but a camera or joint that is not finite cannot be
-// drawn, and no drag brings the camera back from it, so they count as unreadable.
+// drawn, and no drag brings the camera back from it; nor can a huge finite one, whose
+// matrices overflow and which "%f" saves with forty digits that read back as infinity. So
+// whatever lies beyond the limit counts as unreadable.
 bool ReadNumber(NumberScanner* scanner, float* number) {
-  return scanner->ReadFloat(number) && std::isfinite(*number);
+  return scanner->ReadFloat(number) && std::fabs(*number) <= PoseNumberLimit;
 }
 
 // Only the last value of an index counts, so a repeated index updates its pair: however
@@ -91,21 +110,34 @@ void Store(PositionRecord* record, unsigned int index, float value) {
 
 }  // namespace
 
-bool ReadPositionStream(FILE* in, unsigned int controlCount, PositionRecord* record) {
+bool ReadPositionStream(FILE* in, unsigned int controlCount, PositionRecord* record,
+                        std::string* problem) {
+  std::string unused;
+  if (!problem) problem = &unused;
   record->pairs.clear();
   NumberScanner scanner(in);
+  bool read = true;
   for (float& number : record->camera) {
-    if (!ReadNumber(&scanner, &number)) return false;
+    if (!(read = ReadNumber(&scanner, &number))) break;
   }
   // The index is read signed and wide: read as unsigned, some negative numbers would
   // wrap around into range and name a control, where every negative index must stop.
   long long index;
   float value;
-  while (scanner.ReadIndex(&index) && ReadNumber(&scanner, &value)) {
+  while (read && scanner.ReadIndex(&index) && ReadNumber(&scanner, &value)) {
     if (index < 0 || static_cast<unsigned long long>(index) >= controlCount) break;
     Store(record, static_cast<unsigned int>(index), value);
   }
-  return true;
+  if (!scanner.WithinSizeLimit()) {
+    *problem = std::strerror(EFBIG);
+    return false;
+  }
+  if (std::ferror(in)) {
+    *problem = std::strerror(errno);
+    return false;
+  }
+  if (!read) *problem = "not a position file";
+  return read;
 }
 
 bool ReadPositionFile(const char* path, unsigned int controlCount, PositionRecord* record,
@@ -119,19 +151,24 @@ bool ReadPositionFile(const char* path, unsigned int controlCount, PositionRecor
     return false;
   }
   struct stat status;
-  FILE* in = nullptr;
-  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || !(in = fdopen(fd, "r"))) {
-    const int error = errno;
-    if (fstat(fd, &status) != 0 || S_ISREG(status.st_mode)) {
-      *problem = std::strerror(error);
-    } else {
-      *problem = S_ISDIR(status.st_mode) ? std::strerror(EISDIR) : "not a regular file";
-    }
+  const char* refusal = nullptr;
+  if (fstat(fd, &status) != 0) {
+    refusal = std::strerror(errno);
+  } else if (S_ISDIR(status.st_mode)) {
+    refusal = std::strerror(EISDIR);
+  } else if (!S_ISREG(status.st_mode)) {
+    refusal = "not a regular file";
+  } else if (status.st_size > PositionFileMaxBytes) {
+    // Refused before reading a byte, however long reading it would take.
+    refusal = std::strerror(EFBIG);
+  }
+  FILE* in = refusal ? nullptr : fdopen(fd, "r");
+  if (!in) {
+    *problem = refusal ? refusal : std::strerror(errno);
     close(fd);
     return false;
   }
-  const bool read = ReadPositionStream(in, controlCount, record);
-  if (!read) *problem = std::ferror(in) ? std::strerror(errno) : "not a position file";
+  const bool read = ReadPositionStream(in, controlCount, record, problem);
   std::fclose(in);
   return read;
 }

@@ -11,6 +11,10 @@
 // drawn with finite and every number a file is written with short enough to read back.
 const float PoseNumberLimit = 1e6f;
 
+// The most a position file or stream may hold. A real one is a few hundred bytes; reading a
+// gigabyte would stop the program for most of a minute.
+const long PositionFileMaxBytes = 1L << 20;
+
 // What a position file was read into: the camera's seven numbers, then the control
 // pairs up to the first one that cannot be read or whose index is out of range.
 struct PositionRecord {
@@ -24,17 +28,23 @@ struct PositionRecord {
 };
 
 // Reads a position stream for controlCount controls, ignoring line structure. False when
-// the stream does not start with seven readable, finite numbers. Reading stops at the
-// first pair whose index or value cannot be read, whose index is negative or not below
-// controlCount, or whose value is not finite. Every number read is a float; a number is
-// read as fscanf reads it, but one longer than 64 characters counts as unreadable, so the
-// memory a read takes does not grow with what the stream holds.
-bool ReadPositionStream(FILE* in, unsigned int controlCount, PositionRecord* record);
+// the stream does not start with seven readable numbers, or holds more than
+// PositionFileMaxBytes. Reading stops at the first pair whose index or value cannot be
+// read, whose index is negative or not below controlCount. Every number read is a float; a
+// number is read as fscanf reads it, but one longer than 64 characters, or beyond
+// PoseNumberLimit either way (so also infinity and NaN), counts as unreadable: the memory a
+// read takes does not grow with what the stream holds, and whatever is read can be drawn
+// and saved again. The stream is read to its end, at most one byte past the size limit, so
+// that a stream is refused exactly as a file of the same bytes would be. On false, problem
+// (when given) holds the reason as ReadPositionFile gives it.
+bool ReadPositionStream(FILE* in, unsigned int controlCount, PositionRecord* record,
+                        std::string* problem = nullptr);
 
 // Reads the position file at path as ReadPositionStream does. False, without waiting, when
 // path cannot be opened or is not a regular file: a pipe, a device or a folder has no
-// position to give and might never end or never answer. On false, problem (when given)
-// holds the reason in a few words for a message, such as "No such file or directory" or
-// "not a position file".
+// position to give and might never end or never answer; and without reading, when the file
+// is larger than PositionFileMaxBytes. On false, problem (when given) holds the reason in a
+// few words for a message, such as "No such file or directory", "File too large" or "not a
+// position file".
 bool ReadPositionFile(const char* path, unsigned int controlCount, PositionRecord* record,
                       std::string* problem = nullptr);

@@ -2,8 +2,11 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+
+#include "formats/position_reader.h"
 
 namespace {
 
@@ -40,6 +43,19 @@ bool Normalize(CameraVector* a) {
   if (!(length > 0) || !std::isfinite(length)) return false;
   *a = {a->x / length, a->y / length, a->z / length};
   return true;
+}
+
+// No drag takes a distance past what a position file may hold, so a camera the user moved
+// can always be saved and read back. A million units is far beyond the far clipping plane.
+float WithinPoseLimit(float distance) {
+  return std::max(-PoseNumberLimit, std::min(PoseNumberLimit, distance));
+}
+
+// An angle that has gone round more than a hundred times is taken back by whole turns: the
+// view is the same, a float still holds a pixel's turn exactly, and no amount of orbiting
+// takes it past what a position file may hold.
+float WithinTurns(float angle) {
+  return std::fabs(angle) > 100 * TwoPi ? std::fmod(angle, TwoPi) : angle;
 }
 
 bool IsFinite(CameraVector a) {
@@ -102,12 +118,13 @@ void OrbitCamera::Drag(int x, int y) {
       // With the eye on the target, or looking along up, there is no view plane to pan in.
       if (!Normalize(&right) || !Normalize(&trueUp)) break;
       target = Add(Add(target, Scale(right, -PanRate * dx)), Scale(trueUp, PanRate * dy));
+      target = {WithinPoseLimit(target.x), WithinPoseLimit(target.y), WithinPoseLimit(target.z)};
       dirty = true;
       break;
     }
     case Orbit:
-      azimuth -= OrbitRate * dx;
-      elevation += OrbitRate * dy;
+      azimuth = WithinTurns(azimuth - OrbitRate * dx);
+      elevation = WithinTurns(elevation + OrbitRate * dy);
       if (elevation < 0) elevation += TwoPi;
       dirty = true;
       break;
@@ -125,7 +142,7 @@ void OrbitCamera::EndDrag(int, int) {
 }
 
 void OrbitCamera::DollyBy(float dy) {
-  dolly -= DollyRate * dy;
+  dolly = WithinPoseLimit(dolly - DollyRate * dy);
   dirty = true;
 }
 

@@ -1,5 +1,6 @@
 // A camera that orbits, pans and dollies around a target point under mouse drags.
-// Angles are radians, distances model units, everything single precision.
+// Angles are radians, distances model units, everything single precision. Drags keep
+// every number within what a position file may hold.
 #pragma once
 
 enum DragMode : int {

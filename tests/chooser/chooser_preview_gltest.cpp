@@ -1,18 +1,25 @@
-// The File menu's real file choosers previewing a folder someone filled with crafted pictures:
-// lines picked in the list as a click picks them, a name typed and confirmed with Enter. The
-// pictures carry the names the choosers list, whatever they hold, since the toolkit picks its
-// reader by content. Each crashed the program before.
+// The File menu's real file choosers previewing a folder someone filled with crafted pictures,
+// or one where a file keeps turning into a pipe: lines picked in the list as a click picks
+// them, a name typed and confirmed with Enter. The pictures carry the names the choosers list,
+// whatever they hold, since the toolkit picks its reader by content. Each crashed or stopped
+// the program before.
 #include <FL/Fl.H>
+#include <FL/Fl_Box.H>
 #include <FL/Fl_Check_Button.H>
 #include <FL/Fl_File_Browser.H>
+#include <FL/Fl_File_Chooser.H>
 #include <FL/Fl_File_Input.H>
 #include <FL/Fl_Menu_Bar.H>
 #include <FL/Fl_Shared_Image.H>
 #include <FL/Fl_Window.H>
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <climits>
+#include <csignal>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -172,6 +179,10 @@ void ExpectSeen(const std::vector<std::string>& lines, const std::vector<Seen>& 
 }  // namespace
 
 TEST(ChooserPreview, CraftedPicturesPreviewBlankInEveryChooser) {
+  // The chooser keeps its preferences, Preview on or off, in the home folder: keep them out
+  // of the user's.
+  TempFolder home;
+  setenv("HOME", home.path().c_str(), 1);
   StartTestApplication();
   ModelerWindows* windows = TestWindows();
   OrbitCamera* camera = windows->view->camera;
@@ -213,5 +224,163 @@ TEST(ChooserPreview, CraftedPicturesPreviewBlankInEveryChooser) {
   ExpectSeen(position.lines, position.seen, "", 0, 0);
   EXPECT_FALSE(camera->dirty);
 
+  ASSERT_EQ(chdir(previousFolder), 0);
+}
+
+namespace {
+
+// Keeps replacing the file at path by a regular file holding content and then by a new pipe,
+// from a process of its own, until it goes out of scope: each time in one rename(), and each
+// time by unlinking it and making the new one, so that for a moment there is nothing.
+class SwapLoop {
+ public:
+  SwapLoop(const std::string& path, const std::string& content) {
+    const std::string source = path + ".content", file = path + ".file", pipe = path + ".pipe";
+    WriteFile(source, content);
+    child_ = fork();
+    if (child_ != 0) return;
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    for (;;) {
+      // A hard link of the content is a new regular file as quickly as one can be made.
+      link(source.c_str(), file.c_str());
+      rename(file.c_str(), path.c_str());
+      mkfifo(pipe.c_str(), 0600);
+      rename(pipe.c_str(), path.c_str());
+      unlink(path.c_str());
+      link(source.c_str(), path.c_str());
+      unlink(path.c_str());
+      mkfifo(path.c_str(), 0600);
+    }
+  }
+  ~SwapLoop() {
+    kill(child_, SIGKILL);
+    waitpid(child_, nullptr, 0);
+  }
+  bool running() const { return child_ > 0; }
+
+ private:
+  pid_t child_;
+};
+
+// The box where the chooser shows its preview: the one plain box beside its list.
+Fl_Box* PreviewBox(Fl_Window* chooser) {
+  Fl_Widget* list = FindWidget(chooser, IsList);
+  Fl_Group* pane = list ? list->parent() : nullptr;
+  for (int i = 0; pane && i < pane->children(); i++) {
+    if (pane->child(i) != list) return dynamic_cast<Fl_Box*>(pane->child(i));
+  }
+  return nullptr;
+}
+
+const char notYet[] = "(not previewed yet)";
+
+bool Previewed(void* data) {
+  const Fl_Box* box = static_cast<const Fl_Box*>(data);
+  return !box->label() || std::strcmp(box->label(), notYet) != 0;
+}
+
+struct Clicks {
+  std::string swapped;             // the file to keep swapping once the chooser has listed it
+  std::vector<std::string> lines;  // clicked in turn, each left until its preview shows
+  int toggles = 0;                 // then Preview turned off and on again, so many times
+  int previews = 0;
+};
+
+// Once the chooser has listed its files (a file renamed meanwhile may be missed), starts
+// swapping the one file and clicks the lines one after the other as a person does, waiting
+// each time until the chooser has previewed the line (it waits a second after a click); then
+// clicks Preview off and on again, which previews the last line at once each time; then
+// cancels.
+void ClickLines(void* data) {
+  Clicks* clicks = static_cast<Clicks*>(data);
+  Fl_Window* chooser = Fl::modal();
+  if (!chooser || !chooser->shown()) {
+    Fl::repeat_timeout(0.05, ClickLines, data);
+    return;
+  }
+  auto* list = static_cast<Fl_File_Browser*>(FindWidget(chooser, IsList));
+  auto* preview = static_cast<Fl_Check_Button*>(FindWidget(chooser, IsLabelled, "Preview"));
+  Fl_Box* box = PreviewBox(chooser);
+  ASSERT_TRUE(list && preview && box);
+  const std::string path =
+      std::string(static_cast<Fl_File_Chooser*>(chooser->user_data())->directory()) + "/" +
+      clicks->swapped;
+  SwapLoop swapping(path, ReadFile(path));
+  ASSERT_TRUE(swapping.running());
+  if (!preview->value()) {
+    preview->value(1);
+    preview->do_callback();
+  }
+  for (const std::string& line : clicks->lines) {
+    for (int i = 1; i <= list->size(); i++) {
+      if (!list->text(i) || line != list->text(i)) continue;
+      // Only to see when the preview comes: every preview sets the box's label.
+      box->label(notYet);
+      list->deselect();
+      list->select(i);
+      list->do_callback();
+      if (WaitFor(Previewed, box, 10.0)) clicks->previews++;
+    }
+  }
+  for (int i = 0; i < clicks->toggles; i++) {
+    for (int on : {0, 1}) {
+      preview->value(on);
+      preview->do_callback();
+      Fl::check();
+    }
+  }
+  if (Fl_Widget* cancel = FindWidget(chooser, IsLabelled, "Cancel")) cancel->do_callback();
+}
+
+extern "C" void ChooserBlocked(int) {
+  const char message[] = "the chooser stopped: blocked for 40 seconds\n";
+  if (write(2, message, sizeof message - 1) < 0) {
+  }
+  _exit(1);
+}
+
+}  // namespace
+
+// A file swapped for a pipe while the chooser looks at it: one click on another file, one
+// on the file, again, then Preview off and on many times, in the Open Position chooser (no
+// picture previews yet) and in the Save Bitmap chooser. No preview may wait for a writer of
+// the pipe.
+TEST(ChooserPreview, AFileSwappedForAPipeNeverStopsTheChooser) {
+  // The chooser keeps its preferences, Preview on or off, in the home folder: keep them out
+  // of the user's.
+  TempFolder home;
+  setenv("HOME", home.path().c_str(), 1);
+  StartTestApplication();
+  ModelerWindows* windows = TestWindows();
+  DrawPending();
+  TempFolder folder;
+  char previousFolder[PATH_MAX];
+  ASSERT_NE(getcwd(previousFolder, sizeof previousFolder), nullptr);
+  ASSERT_EQ(chdir(folder.path().c_str()), 0);
+  const unsigned char grey[3 * 2 * 3] = {};
+  ASSERT_TRUE(WriteBmpFile(folder.Path("other.bmp").c_str(), 3, 2, grey));
+  WriteFile(folder.Path("other.pos"), "0.2 3.141593 -50 0 0 0 0\n");
+  signal(SIGALRM, ChooserBlocked);
+  alarm(40);
+
+  const struct {
+    const char* extension;
+    void (*command)(Fl_Widget*, void*);
+  } choosers[] = {{".pos", LoadPositionFile}, {".bmp", SaveBitmapFile}};
+  for (const auto& chooser : choosers) {
+    SCOPED_TRACE(chooser.extension);
+    const std::string race = std::string("race") + chooser.extension;
+    const std::string other = std::string("other") + chooser.extension;
+    // The file that keeps turning into a pipe is a copy of the other one in between.
+    WriteFile(folder.Path(race), ReadFile(folder.Path(other)));
+    Clicks clicks;
+    clicks.swapped = race;
+    clicks.lines = {other, race, other, race};
+    clicks.toggles = 200;
+    Fl::add_timeout(0.05, ClickLines, &clicks);
+    chooser.command(windows->menuBar, nullptr);
+    EXPECT_EQ(clicks.previews, static_cast<int>(clicks.lines.size()));
+  }
+  alarm(0);
   ASSERT_EQ(chdir(previousFolder), 0);
 }

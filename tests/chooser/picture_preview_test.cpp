@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "chooser/chooser_preview_guard.h"
+#include "chooser/file_preview.h"
 #include "chooser/preview_handler.h"
 #include "formats/bmp_writer.h"
 #include "support/temp_folder.h"
@@ -238,25 +238,27 @@ std::vector<PictureCase> Cases() {
   // clang-format on
 }
 
-// What the file chooser does to preview path: lets its checks run (the guard looks at the
-// name there), asks the shared cache for the picture, and scales a large one to its box.
+// What the chooser's preview does for path: the program files the preview, the shared cache
+// is asked for the picture, and a large one is scaled to the box.
 struct Preview {
   bool found = false;
-  int width = 0, height = 0;
+  int width = 0, height = 0, depth = 0;
   double seconds = 0;
 };
 
 Preview PreviewLikeTheChooser(const std::string& path) {
   const auto start = std::chrono::steady_clock::now();
-  GuardPreviewOf(path.c_str());
+  FilePreviewOf(path.c_str());
   Preview preview;
   if (Fl_Shared_Image* image = Fl_Shared_Image::get(path.c_str())) {
     preview.found = true;
     preview.width = image->w();
     preview.height = image->h();
+    preview.depth = image->d();
     const int box = 150;
     if (image->w() > box || image->h() > box) {
-      delete image->copy(box, box * image->h() / image->w());
+      // The copy is filed in the cache too: released, not deleted, as the chooser does.
+      static_cast<Fl_Shared_Image*>(image->copy(box, box * image->h() / image->w()))->release();
     }
     image->release();
   }
@@ -277,17 +279,17 @@ TEST(PicturePreview, CraftedPicturesPreviewBlankAndSoundOnesAsThemselves) {
     WriteFile(path, c.content);
     const Preview preview = PreviewLikeTheChooser(path);
     EXPECT_LT(preview.seconds, 1.0);
+    ASSERT_TRUE(preview.found);
+    // A text preview is drawn, not a picture of pixels: it has no depth.
+    EXPECT_EQ(preview.depth == 0, c.shown == Shown::Text);
     switch (c.shown) {
-      case Shown::Text:  // the chooser shows the file's first lines instead
-        EXPECT_FALSE(preview.found);
+      case Shown::Text:  // the file's first lines
         break;
       case Shown::Blank:
-        ASSERT_TRUE(preview.found);
         EXPECT_EQ(preview.width, 1);
         EXPECT_EQ(preview.height, 1);
         break;
       case Shown::Picture:
-        ASSERT_TRUE(preview.found);
         EXPECT_EQ(preview.width, c.width);
         EXPECT_EQ(preview.height, c.height);
         break;

@@ -67,8 +67,9 @@ class Session:
         self.modeler_path = modeler
         self.artifacts = artifacts
         # A short path: the file chooser's Filename field shows some forty characters, and a
-        # person clicks right of the folder it holds to type a name after it.
-        self.root = tempfile.mkdtemp(prefix="e2e-")
+        # person clicks right of the folder it holds to type a name after it. Run by
+        # scratch_folder, the scenario has a fresh folder of its own already.
+        self.root = os.environ.get("MODELER_TEST_FOLDER") or tempfile.mkdtemp(prefix="e2e-")
         self.home = os.path.join(self.root, "home")
         self.work = os.path.join(self.root, "work")
         os.mkdir(self.home)

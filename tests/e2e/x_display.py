@@ -53,6 +53,11 @@ class XServer:
             number += chunk
         os.close(read_end)
         self.display = ":" + number.decode().strip()
+        # Run by scratch_folder, the test's folder gets a mark of the server, so that its lock
+        # file is removed even if the server is killed with the scenario.
+        folder = os.environ.get("MODELER_TEST_FOLDER")
+        if folder:
+            open(os.path.join(folder, "x-server-" + number.decode().strip()), "w").close()
 
     def stop(self):
         if self.process.poll() is None:

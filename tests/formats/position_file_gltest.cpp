@@ -195,6 +195,67 @@ INSTANTIATE_TEST_SUITE_P(Files, PositionFileLoad, testing::ValuesIn(loadCases),
                            return std::string(info.param.name);
                          });
 
+// A pose as large as a position file may hold, or larger: what is read draws with finite
+// matrices, so the scene holds no "nan" or "inf", and the pose saved then reads back whole
+// to the same camera and controls. The animation cycle runs on a far-out "Animation" value.
+TEST_F(PositionFile, HugeNumbersGiveFiniteScenesAndSavesThatReadBack) {
+  // clang-format off
+  const char* const poses[] = {
+      "1e6 1e6 1e6 1e6 1e6 1e6 1e6\n"
+      "0 1e6\n1 1e6\n2 1e6\n3 1e6\n4 1e6\n5 1e6\n6 1e6\n7 1e6\n8 1e6\n9 1e6\n10 1e6\n11 1e6\n12 1e6\n13 1e6\n",
+      // A negative elevation gets a turn added at every load, so this one is positive.
+      "0.5 -1e6 -1e6 -1e6 -1e6 -1e6 -1e6\n"
+      "0 -1e6\n1 -1e6\n2 -1e6\n3 -1e6\n4 -1e6\n5 -1e6\n6 -1e6\n7 -1e6\n8 -1e6\n9 -1e6\n10 -1e6\n11 -1e6\n12 -1e6\n13 -1e6\n",
+      "0.2 3.141593 -50 0 0 0 0\n4 20\n0 1e38\n",
+      "0.2 3.141593 -50 0 0 0 0\n4 20\n1 3.4e38\n",
+      "0.2 3.141593 -50 0 0 0 0\n0 2777.5\n",
+  };
+  // clang-format on
+  for (const char* pose : poses) {
+    SCOPED_TRACE(pose);
+    WriteFile(path, pose);
+    ASSERT_TRUE(LoadPosition(windows, path.c_str()));
+    DrawPending();
+    const std::string scene = folder.Path("scene.ray");
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(ExportRayScene(windows, scene.c_str()));
+    testing::internal::GetCapturedStderr();
+    const std::string text = ReadFile(scene);
+    for (const char* word : {"nan", "inf", "NAN", "INF"}) {
+      EXPECT_EQ(text.find(word), std::string::npos) << word;
+    }
+
+    const std::string saved = folder.Path("saved.pos");
+    ASSERT_TRUE(SavePosition(windows, saved.c_str()));
+    const OrbitCamera before = *camera;
+    double values[14];
+    for (int i = 0; i < 14; i++) values[i] = app->ControlValue(i);
+    *camera = OrbitCamera();
+    for (int i = 0; i < 14; i++) app->SetValue(i, 0.5);
+    ASSERT_TRUE(LoadPosition(windows, saved.c_str()));
+    DrawPending();
+    ExpectCamera(*camera, {before.elevation, before.azimuth, before.dolly, before.spare,
+                           before.target.x, before.target.y, before.target.z});
+    for (int i = 0; i < 14; i++) {
+      EXPECT_NEAR(app->ControlValue(i), values[i], 5e-7 + std::fabs(values[i]) * 6e-8) << i;
+    }
+  }
+}
+
+// A gigabyte that starts as a pose (the rest a hole, so the test writes almost nothing) is
+// refused as unreadable before it is read, as any file past a mebibyte is.
+TEST_F(PositionFile, FilePastAMebibyteIsUnreadable) {
+  WriteFile(path, CAMERA_LINE "2 45\n");
+  ASSERT_EQ(truncate(path.c_str(), off_t{1} << 30), 0);
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(LoadPosition(windows, path.c_str()));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Error: couldn't read position file " + path + "\n");
+  ExpectCamera(*camera, startCamera);
+  EXPECT_EQ(app->ControlValue(2), 0);
+  EXPECT_EQ(windows->view->damage(), 0) << "the view is left alone";
+}
+
 // Not a file at all: a pipe with no writer or with one that never stops, a device that
 // never ends, a folder. Each is unreadable at once, as a missing file is; an alarm ends the
 // test if opening or reading waits.

@@ -11,13 +11,15 @@
 
 #include "support/temp_folder.h"
 
-// Loading cannot be made to take memory in proportion to the file: a file that names
-// one control a million times reads into one pair holding the last value.
+// Loading cannot be made to take memory in proportion to the file: a file as large as a
+// position file may be, naming one control over and over, reads into one pair holding the
+// last value.
 TEST(PositionReader, RepeatedIndexKeepsOnePairWithTheLastValue) {
   FILE* in = std::tmpfile();
   ASSERT_NE(in, nullptr);
   std::fputs("0.2 3 -50 0 0 0 0\n", in);
-  for (int i = 0; i < 1000000; i++) std::fprintf(in, "3 %d\n7 1\n", i);
+  int last = 0;
+  while (std::ftell(in) < PositionFileMaxBytes - 32) std::fprintf(in, "3 %d\n7 1\n", ++last);
   std::rewind(in);
 
   PositionRecord record;
@@ -26,23 +28,25 @@ TEST(PositionReader, RepeatedIndexKeepsOnePairWithTheLastValue) {
 
   ASSERT_EQ(record.pairs.size(), 2u);
   EXPECT_EQ(record.pairs[0].index, 3u);
-  EXPECT_EQ(record.pairs[0].value, 999999);
+  EXPECT_EQ(record.pairs[0].value, last);
   EXPECT_EQ(record.pairs[1].index, 7u);
 }
 
 namespace {
 
-// How position files were read before numbers were bounded: fscanf alone. It stays the
-// measure for every number of a sane length.
-bool ReadWithFscanf(FILE* in, unsigned int controlCount, PositionRecord* record) {
+// How position files were read before the length of a number was bounded: fscanf alone,
+// each number within the limit. It stays the measure for every number of a sane length.
+bool ReadWithFscanf(FILE* in, unsigned int controlCount, PositionRecord* record, std::string*) {
   record->pairs.clear();
   for (float& number : record->camera) {
-    if (std::fscanf(in, "%f", &number) != 1 || !std::isfinite(number)) return false;
+    if (std::fscanf(in, "%f", &number) != 1 || !(std::fabs(number) <= PoseNumberLimit)) {
+      return false;
+    }
   }
   long long index;
   float value;
   while (std::fscanf(in, "%lld", &index) == 1 && std::fscanf(in, "%f", &value) == 1 &&
-         std::isfinite(value)) {
+         std::fabs(value) <= PoseNumberLimit) {
     if (index < 0 || static_cast<unsigned long long>(index) >= controlCount) break;
     bool stored = false;
     for (PositionRecord::Pair& pair : record->pairs) {
@@ -56,14 +60,14 @@ bool ReadWithFscanf(FILE* in, unsigned int controlCount, PositionRecord* record)
   return true;
 }
 
-using Reader = bool (*)(FILE*, unsigned int, PositionRecord*);
+using Reader = bool (*)(FILE*, unsigned int, PositionRecord*, std::string*);
 
 // The record text reads into, written out so that two can be compared at a glance.
 std::string Read(Reader reader, const std::string& text) {
   std::string buffer = text.empty() ? std::string(" ") : text;
   FILE* in = fmemopen(&buffer[0], buffer.size(), "r");
   PositionRecord record;
-  const bool read = reader(in, 14, &record);
+  const bool read = reader(in, 14, &record, nullptr);
   std::fclose(in);
   if (!read) return "unreadable";
   char line[256];
@@ -129,6 +133,35 @@ TEST(PositionReader, NumberLongerThanSixtyFourCharactersEndsTheReading) {
   EXPECT_EQ(Read(ReadPositionStream, "0.2 3.14 " + longDigits + " 0 0 0 0\n"), "unreadable");
 }
 
+// A number beyond the limit either way is unreadable, however it is written: in the camera
+// it makes the file unreadable, as a pair it ends the reading. At the limit it is read.
+TEST(PositionReader, NumbersBeyondTheLimitAreUnreadable) {
+  const std::string pairs = "2 45 3 ";
+  const std::string after = " 4 10\n";
+  // clang-format off
+  const struct { const char* number; bool readable; } cases[] = {
+      {"1000000",               true},
+      {"-1e6",                  true},
+      {"1000000.000000",        true},
+      {"1000000.1",             false},  // a float just past the limit
+      {"-1000001",              false},
+      {"1e38",                  false},
+      {"-3.4e38",               false},
+      {"0x1p127",               false},
+      {"inf",                   false},
+      {"-nan",                  false},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.number);
+    const std::string asValue = Read(ReadPositionStream, camera + pairs + c.number + after);
+    EXPECT_EQ(asValue == Read(ReadPositionStream, camera + "2 45\n"), !c.readable) << asValue;
+    EXPECT_EQ(
+        Read(ReadPositionStream, std::string("0.2 3 ") + c.number + " 0 0 0 0\n") == "unreadable",
+        !c.readable);
+  }
+}
+
 // A stream that never ends with a digit, as a program writing into a pipe can make one:
 // reading takes what one number may hold and stops, where fscanf would take it all.
 TEST(PositionReader, EndlessNumberIsReadOnlyAsFarAsANumberGoes) {
@@ -145,10 +178,64 @@ TEST(PositionReader, EndlessNumberIsReadOnlyAsFarAsANumberGoes) {
   FILE* in = fopencookie(&digits, "r", {Digits::Give, nullptr, nullptr, nullptr});
   ASSERT_NE(in, nullptr);
   PositionRecord record;
-  EXPECT_FALSE(ReadPositionStream(in, 14, &record));
+  std::string problem;
+  EXPECT_FALSE(ReadPositionStream(in, 14, &record, &problem));
   std::fclose(in);
-  // One buffer of the stream at most.
-  EXPECT_LE(digits.given, 1u << 16);
+  EXPECT_EQ(problem, "File too large");
+  // Up to the size limit, and one buffer of the stream past it at most.
+  EXPECT_LE(digits.given, static_cast<std::size_t>(PositionFileMaxBytes) + (1u << 16));
+}
+
+// A stream past the size limit is refused as a file of that size is, though it starts with
+// a pose: a pose, then pairs without end, as a program writing into standard input can give.
+TEST(PositionReader, StreamPastTheSizeLimitIsRefused) {
+  struct Pairs {
+    std::size_t given = 0;
+    static ssize_t Give(void* cookie, char* buffer, size_t size) {
+      Pairs* pairs = static_cast<Pairs*>(cookie);
+      if (pairs->given >= (64u << 20)) return 0;
+      static const std::string pose = "0.2 3.141593 -50 0 0 0 0\n";
+      std::size_t put = 0;
+      for (; put + 6 <= size; put += 6) std::memcpy(buffer + put, "3 0.5\n", 6);
+      if (pairs->given == 0) std::memcpy(buffer, pose.data(), pose.size());
+      pairs->given += put;
+      return static_cast<ssize_t>(put);
+    }
+  } pairs;
+  FILE* in = fopencookie(&pairs, "r", {Pairs::Give, nullptr, nullptr, nullptr});
+  ASSERT_NE(in, nullptr);
+  PositionRecord record;
+  std::string problem;
+  EXPECT_FALSE(ReadPositionStream(in, 14, &record, &problem));
+  std::fclose(in);
+  EXPECT_EQ(problem, "File too large");
+  EXPECT_LE(pairs.given, static_cast<std::size_t>(PositionFileMaxBytes) + (1u << 16));
+}
+
+// A file past the size limit is refused before it is read, whatever it starts with: here a
+// gigabyte, all of it a hole but the pose at its start. A file at the limit is read.
+TEST(PositionReader, FilePastTheSizeLimitIsRefusedUnread) {
+  TempFolder folder;
+  const std::string pose = "0.2 3.141593 -50 0 0 0 0\n2 45\n";
+  // clang-format off
+  const struct { const char* name; off_t size; const char* problem; } cases[] = {
+      {"at-limit.pos",  PositionFileMaxBytes,      ""},
+      {"past-limit.pos", PositionFileMaxBytes + 1, "File too large"},
+      {"gigabyte.pos",  off_t{1} << 30,            "File too large"},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = folder.Path(c.name);
+    // White space after the pose up to the size, or a hole read as zero bytes.
+    WriteFile(path,
+              c.size > PositionFileMaxBytes ? pose : pose + std::string(c.size - pose.size(), ' '));
+    ASSERT_EQ(truncate(path.c_str(), c.size), 0);
+    PositionRecord record;
+    std::string problem;
+    EXPECT_EQ(ReadPositionFile(path.c_str(), 14, &record, &problem), *c.problem == '\0');
+    EXPECT_EQ(problem, c.problem);
+  }
 }
 
 // A pipe, a device or a folder is not opened for reading as a file: nothing waits for a

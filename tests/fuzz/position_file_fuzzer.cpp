@@ -1,6 +1,7 @@
 // libFuzzer target for the position file reader. Whatever the bytes, reading must not
-// fault, must return only numbers the loader can apply (finite, indices in range), and
-// what it returns, written out the way the save command writes it, must read back alike.
+// fault, must return only numbers the loader can apply (within the pose limit, indices in
+// range), and what it returns, written out as the save command writes it, must read back
+// alike.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -40,10 +41,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   PositionRecord record;
   if (!Read(std::string(reinterpret_cast<const char*>(data), size), &record)) return 0;
 
-  for (float number : record.camera) Check(std::isfinite(number), "camera number not finite");
+  for (float number : record.camera) {
+    Check(std::fabs(number) <= PoseNumberLimit, "camera number past the limit");
+  }
   for (const PositionRecord::Pair& pair : record.pairs) {
     Check(pair.index < controlCount, "index out of range");
-    Check(std::isfinite(pair.value), "value not finite");
+    Check(std::fabs(pair.value) <= PoseNumberLimit, "value past the limit");
   }
 
   char line[512];

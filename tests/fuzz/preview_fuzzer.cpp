@@ -1,8 +1,9 @@
 // libFuzzer target for the file chooser's picture preview. Whatever a file holds, asking the
 // toolkit's shared picture cache for it as the chooser does, with the program's guards in
 // place, must not fault, must stay within the fuzzer's memory and time limits
-// (-malloc_limit_mb, -rss_limit_mb, -timeout), and must give no picture or one of a size the
-// preview allows. The toolkit's own decoders run on every file the checks let through.
+// (-malloc_limit_mb, -rss_limit_mb, -timeout), and must give the first lines of text for a
+// file in no picture format, or a picture of a size the preview allows. The toolkit's own
+// decoders run on every file the checks let through.
 #include <FL/Fl.H>
 #include <FL/Fl_Shared_Image.H>
 #include <sys/mman.h>
@@ -13,7 +14,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "chooser/chooser_preview_guard.h"
+#include "chooser/file_preview.h"
 #include "chooser/picture_check.h"
 #include "chooser/preview_handler.h"
 
@@ -51,25 +52,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // What the chooser's preview does: its checks run, then it asks for the picture and
   // scales one larger than its box.
-  GuardPreviewOf(name.c_str());
-  if (Fl_Shared_Image* image = Fl_Shared_Image::get(name.c_str())) {
+  FilePreviewOf(name.c_str());
+  Fl_Shared_Image* image = Fl_Shared_Image::get(name.c_str());
+  Check(image != nullptr, "no preview filed for the file");
+  if (image->d() == 0) {
+    // The first lines of a file in no picture format, drawn as text.
+    Check(check == PictureCheck::NotAPicture, "a file in a picture format previewed as text");
+  } else {
     const long long pixels = static_cast<long long>(image->w()) * image->h();
     Check(image->w() >= 1 && image->h() >= 1 && pixels <= previewMaxPixels,
           "a picture of a size the preview does not allow");
     if (check != PictureCheck::Bmp && check != PictureCheck::Png && check != PictureCheck::Jpeg) {
       Check(image->w() == 1 && image->h() == 1, "a picture that did not pass the checks shown");
     }
-    if (image->w() > 130 || image->h() > 130) {
-      const int width = image->w() >= image->h() ? 130 : 130 * image->w() / image->h();
-      const int height = image->w() >= image->h() ? 130 * image->h() / image->w() : 130;
-      if (width > 0 && height > 0) delete image->copy(width, height);
-    }
-    image->release();
-  } else if (size >= 4) {
-    // The toolkit hands the handlers 64 bytes whatever the file's length, so what follows
-    // a shorter file is whatever the toolkit's buffer held; only longer ones are certain.
-    Check(check == PictureCheck::NotAPicture, "a picture format with no preview at all");
   }
+  if (image->w() > 130 || image->h() > 130) {
+    const int width = image->w() >= image->h() ? 130 : 130 * image->w() / image->h();
+    const int height = image->w() >= image->h() ? 130 * image->h() / image->w() : 130;
+    if (width > 0 && height > 0) {
+      // The copy is filed in the cache too: released, not deleted, as the chooser does.
+      static_cast<Fl_Shared_Image*>(image->copy(width, height))->release();
+    }
+  }
+  image->release();
   close(file);
   return 0;
 }

@@ -133,7 +133,7 @@ const RefusedCase refusedCases[] = {
     {"MissingPose",       {"--pose", "missing.pos", "--png", "a.png"}, "cannot read missing.pos: No such file or directory"},
     {"NotAPose",          {"--pose", "notes.pos", "--png", "a.png"},   "cannot read notes.pos: not a position file"},
     {"NotAPoseOnInput",   {"--pose", "-", "--png", "a.png"},      "cannot read standard input: not a position file", Streams::NotesOnInput},
-    {"EndlessPoseOnInput",{"--pose", "-", "--png", "a.png"},      "cannot read standard input: more than 1 MiB, which no position file holds", Streams::EndlessInput},
+    {"EndlessPoseOnInput",{"--pose", "-", "--png", "a.png"},      "cannot read standard input: File too large", Streams::EndlessInput},
     {"MissingFolder",     {"--png", "missing/a.png"},           "cannot write missing/a.png: No such file or directory"},
     {"SceneInMissingFolder", {"--pov", "missing/a.pov"},     "cannot write missing/a.pov: No such file or directory"},
     {"FolderAsOutput",    {"--ray", "."},                       "cannot write .: Is a directory"},
@@ -254,6 +254,39 @@ INSTANTIATE_TEST_SUITE_P(Requests, Refused, testing::ValuesIn(refusedCases),
                          [](const testing::TestParamInfo<RefusedCase>& info) {
                            return std::string(info.param.name);
                          });
+
+// A pose file of a gigabyte, made as a hole after a pose: refused at once as unreadable,
+// nothing drawn or written. One line that names it.
+TEST_F(RenderCommand, RefusesAPoseFilePastAMebibyte) {
+  const std::string pose = folder.Path("huge.pos");
+  WriteFile(pose, ValidPose);
+  ASSERT_EQ(truncate(pose.c_str(), off_t{1} << 30), 0);
+  const ProcessResult result = Render({"--pose", "huge.pos", "--png", "a.png"});
+  EXPECT_EQ(result.status, 2);
+  EXPECT_NE(result.err.find("huge.pos"), std::string::npos) << result.err;
+  EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << "one line: " << result.err;
+  EXPECT_EQ(ListFolder(folder.path()), "huge.pos\n");
+}
+
+// Huge numbers in a pose end its reading as bad pairs do; what is drawn, frame by frame over
+// the cycle, holds finite numbers only.
+TEST_F(RenderCommand, ScenesOfHugePosesHoldOnlyFiniteNumbers) {
+  WriteFile(folder.Path("huge.pos"), "0.2 3.141593 -50 0 0 0 0\n4 20\n0 1e38\n1 3.4e38\n");
+  WriteFile(folder.Path("limit.pos"), "0.5 1e6 -1e6 1e6 1e6 1e6 1e6\n0 1e6\n1 1e6\n12 -1e6\n");
+  for (const char* pose : {"huge.pos", "limit.pos"}) {
+    SCOPED_TRACE(pose);
+    const ProcessResult result =
+        Render({"--pose", pose, "--size", "64x48", "--frames", "2", "--ray", "f-%d.ray"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    for (const char* frame : {"f-0.ray", "f-1.ray"}) {
+      const std::string scene = ReadFile(folder.Path(frame));
+      EXPECT_NE(scene.find("transform("), std::string::npos) << frame;
+      for (const char* word : {"nan", "inf", "NAN", "INF"}) {
+        EXPECT_EQ(scene.find(word), std::string::npos) << frame << ": " << word;
+      }
+    }
+  }
+}
 
 // --- Frames, as a person sees them run ---
 

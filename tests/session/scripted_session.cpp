@@ -156,8 +156,9 @@ int main() {
   if (const char* frames = std::getenv("MODELER_SESSION_FRAMES")) {
     if (std::atoi(frames) > 0) frameTarget = std::atoi(frames);
   }
-  char pattern[] = "/tmp/modeler-session-XXXXXX";
-  if (!mkdtemp(pattern)) {
+  const char* base = std::getenv("TMPDIR");
+  std::string pattern = std::string(base && *base ? base : "/tmp") + "/modeler-session-XXXXXX";
+  if (!mkdtemp(&pattern[0])) {
     std::perror("mkdtemp");
     return 1;
   }

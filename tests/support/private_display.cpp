@@ -18,6 +18,8 @@
 #include <cstring>
 #include <string>
 
+#include "support/scratch_marks.h"
+
 namespace {
 
 constexpr int startSeconds = 30;
@@ -120,6 +122,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "private_display: Xvfb did not start within %d s\n", startSeconds);
     StopServer();
     return 1;
+  }
+
+  // Run by scratch_folder, the test's folder gets a mark of the server, so that its lock file
+  // is removed even if the server is killed with the test.
+  if (const char* folder = std::getenv(scratchVariable)) {
+    const std::string mark = std::string(folder) + "/" + xServerMark + display;
+    if (FILE* file = std::fopen(mark.c_str(), "w")) std::fclose(file);
   }
 
   const pid_t launcher = getpid();

@@ -7,23 +7,47 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <utility>
 #include <vector>
+
+#include "support/remove_tree.h"
+
+namespace {
+
+// The folders of this process that are still there. A process that ends by exit() without
+// unwinding, as a death test's child does, removes them then; a forked child's exit leaves
+// its parent's alone.
+std::vector<std::pair<pid_t, std::string>>& Living() {
+  static auto* living = new std::vector<std::pair<pid_t, std::string>>;
+  return *living;
+}
+
+void RemoveLiving() {
+  for (const auto& folder : Living()) {
+    if (folder.first == getpid()) RemoveTree(folder.second);
+  }
+}
+
+}  // namespace
 
 TempFolder::TempFolder() {
   const char* base = std::getenv("TMPDIR");
   std::string pattern = std::string(base && *base ? base : "/tmp") + "/modeler-test-XXXXXX";
   std::vector<char> buffer(pattern.begin(), pattern.end());
   buffer.push_back('\0');
-  if (mkdtemp(buffer.data())) path_ = buffer.data();
+  if (!mkdtemp(buffer.data())) return;
+  path_ = buffer.data();
+  static const bool atExit = std::atexit(RemoveLiving) == 0;
+  (void)atExit;
+  Living().emplace_back(getpid(), path_);
 }
 
 TempFolder::~TempFolder() {
   if (path_.empty()) return;
-  // Tests may have made the folder read-only; make it ours again before removing it.
-  std::string command = "chmod -R u+rwx '" + path_ + "' 2>/dev/null; rm -rf '" + path_ + "'";
-  if (std::system(command.c_str()) != 0) {
-    // Leftovers in /tmp are harmless.
-  }
+  RemoveTree(path_);
+  auto& living = Living();
+  living.erase(std::remove(living.begin(), living.end(), std::make_pair(getpid(), path_)),
+               living.end());
 }
 
 std::string TempFolder::Path(const std::string& name) const {

@@ -1,4 +1,6 @@
-// A fresh folder for one test's files, removed with everything in it afterwards.
+// A fresh folder for one test's files, below $TMPDIR (or /tmp), removed with everything in
+// it when it goes, or when the process ends by exit() without unwinding (a death test's
+// child).
 #pragma once
 
 #include <string>

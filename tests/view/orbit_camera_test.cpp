@@ -5,8 +5,12 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <ostream>
 #include <string>
+
+#include "formats/position_reader.h"
 
 namespace {
 
@@ -276,3 +280,41 @@ std::string CaseName(const testing::TestParamInfo<CameraCase>& info) {
 INSTANTIATE_TEST_SUITE_P(OrbitCamera, OrbitCameraCases, testing::ValuesIn(Cases), CaseName);
 
 }  // namespace
+
+// However far a person drags, with the wheel too, every camera number stays within what a
+// position file may hold, so the camera can always be saved and read back: the angles go
+// round, the distances stop at the limit.
+TEST(OrbitCamera, NoDragTakesTheCameraPastWhatAPositionFileHolds) {
+  // clang-format off
+  const struct { DragMode mode; int dx, dy; } drags[] = {
+      {Orbit,  10000, 0},  {Orbit, -10000, 0},  {Orbit, 0, 10000},  {Orbit, 0, -10000},
+      {Pan,    10000, 0},  {Pan,    0, -10000},
+      {Dolly,  0,  10000}, {Dolly,  0, -10000},
+  };
+  // clang-format on
+  for (const auto& drag : drags) {
+    SCOPED_TRACE(testing::Message() << drag.mode << " by " << drag.dx << ", " << drag.dy);
+    OrbitCamera camera;
+    for (int i = 0; i < 5000; i++) {
+      camera.BeginDrag(drag.mode, 0, 0);
+      camera.Drag(drag.dx, drag.dy);
+      camera.EndDrag(drag.dx, drag.dy);
+      camera.DollyBy(drag.dy > 0 ? 25 : -25);  // a wheel step the same way
+    }
+    const float numbers[7] = {camera.elevation, camera.azimuth,  camera.dolly,   camera.spare,
+                              camera.target.x,  camera.target.y, camera.target.z};
+    char text[512];
+    std::snprintf(text, sizeof text, "%f %f %f %f %f %f %f\n", numbers[0], numbers[1], numbers[2],
+                  numbers[3], numbers[4], numbers[5], numbers[6]);
+    SCOPED_TRACE(text);
+    FILE* in = fmemopen(text, std::strlen(text), "r");
+    PositionRecord record;
+    ASSERT_TRUE(ReadPositionStream(in, 14, &record));
+    std::fclose(in);
+    for (int i = 0; i < 7; i++)
+      EXPECT_NEAR(record.camera[i], numbers[i], 1e-6 * std::fabs(numbers[i]) + 1e-6);
+    camera.UpdateFrame();
+    EXPECT_TRUE(std::isfinite(camera.eye.x) && std::isfinite(camera.eye.y) &&
+                std::isfinite(camera.eye.z));
+  }
+}
