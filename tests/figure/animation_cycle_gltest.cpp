@@ -24,13 +24,6 @@ double Value(int control) {
   return ModelerApplication::Get()->ControlValue(control);
 }
 
-// Moves a slider as a drag would: new value, then the slider's callback.
-void MoveSlider(int control, double value) {
-  Fl_Value_Slider* slider = ModelerApplication::Get()->sliders[control];
-  slider->value(value);
-  slider->do_callback();
-}
-
 // Lets the toolkit run the draws that the callbacks asked for.
 void DrawRequested() {
   DrawPending();

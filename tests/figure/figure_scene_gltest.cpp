@@ -151,12 +151,6 @@ double LargestDifference(const SceneEntry& a, const SceneEntry& b) {
   return largest;
 }
 
-void MoveSlider(int control, double value) {
-  Fl_Value_Slider* slider = ModelerApplication::Get()->sliders[control];
-  slider->value(value);
-  slider->do_callback();
-}
-
 // Entry indices of the export, in drawing order.
 enum Part {
   Slab = 0,

@@ -1,5 +1,6 @@
 #include "support/test_application.h"
 
+#include <FL/Fl_Value_Slider.H>
 #include <gtest/gtest.h>
 
 #include "app/control_spec.h"
@@ -33,4 +34,10 @@ ModelerApplication* StartTestApplication(ViewFactory factory) {
 
 ModelerWindows* TestWindows() {
   return ModelerApplication::Get()->windows;
+}
+
+void MoveSlider(int control, double value) {
+  Fl_Value_Slider* slider = ModelerApplication::Get()->sliders[control];
+  slider->value(value);
+  slider->do_callback();
 }

@@ -12,3 +12,5 @@ struct ModelerWindows;
 ModelerApplication* StartTestApplication(ViewFactory factory = nullptr);
 // The application's windows after StartTestApplication.
 ModelerWindows* TestWindows();
+// Sets a control's slider as a drag would end, and runs its callback as the toolkit does.
+void MoveSlider(int control, double value);
