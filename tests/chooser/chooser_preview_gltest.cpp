@@ -120,12 +120,17 @@ struct Script {
   std::vector<std::string> lines;
   std::string typed;  // empty: Cancel
   std::vector<Seen> seen;
+  bool settled = false;  // the chooser has been seen open once already
 };
 
 void RunScript(void* data) {
   Script* script = static_cast<Script*>(data);
   Fl_Window* chooser = Fl::modal();
-  if (!chooser || !chooser->shown()) {
+  // A person clicks in a chooser once it is on the screen, and the toolkit hands the click
+  // on only after the program has seen to the new chooser, before it waits for events. A
+  // timeout runs before that, so it waits one turn more.
+  if (!chooser || !chooser->shown() || !script->settled) {
+    script->settled = chooser && chooser->shown();
     Fl::repeat_timeout(0.05, RunScript, data);
     return;
   }
