@@ -57,6 +57,15 @@ SLIDER_VALUE_BOX = 35  # the value slider's number box on its left
 CHOOSER_FIELD = (119, 477)
 
 
+# Each File command, by a short name, with the title of the chooser it opens.
+FILE_COMMANDS = {
+    "ray": ("Save Raytracer File", "Save RAY File"),
+    "bmp": ("Save Bitmap File", "Save BMP File"),
+    "open": ("Open Position File", "Open .pos File"),
+    "save": ("Save Position File", "Save .pos File"),
+}
+
+
 class Session:
     """One run of the modeler in a fresh HOME and working folder on its own X server."""
 
@@ -398,10 +407,18 @@ class Session:
         offset = {"OK": 125, "Cancel": 54}[label]
         return chooser.x + chooser.width - offset, chooser.y + chooser.height - 23
 
-    def choose_file(self, command, chooser_title, path, settle=True):
-        """Runs a File command and names path in its chooser, confirming with Enter."""
+    def open_chooser(self, command, chooser_title):
+        """Runs a File command and returns its chooser, with the pointer over it."""
         self.pick("File", command)
         chooser = self.wait_window(chooser_title)
+        # With no window manager the keyboard goes to the window under the pointer; a person's
+        # desktop gives a new dialog the focus.
+        self.move_in(chooser, chooser.width // 2, chooser.height // 2)
+        return chooser
+
+    def choose_file(self, command, chooser_title, path, settle=True):
+        """Runs a File command and names path in its chooser, confirming with Enter."""
+        chooser = self.open_chooser(command, chooser_title)
         self.fill_chooser(chooser, path)
         self.key("Return")
         if settle:

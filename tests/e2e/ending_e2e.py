@@ -5,7 +5,7 @@ Each ignored request is followed by a menu opening and closing: the X server and
 handle events in order, so once the menu has opened the request before it has been handled.
 The same close request and Escape do close the file chooser, which shows that they arrive."""
 
-from e2e_harness import expect, run_scenario
+from e2e_harness import FILE_COMMANDS, expect, run_scenario
 
 
 def handled_since(session):
@@ -29,9 +29,7 @@ def check_requests_arrive(session):
     session.close_request(chooser)
     session.wait_gone(chooser)
 
-    session.pick("File", "Save Position File")
-    chooser = session.wait_window("Save .pos File")
-    session.move_in(chooser, chooser.width // 2, chooser.height // 2)
+    chooser = session.open_chooser(*FILE_COMMANDS["save"])
     session.key("Escape")
     session.wait_gone(chooser)
 

@@ -6,31 +6,16 @@ chooser was cancelled inside a folder that does not exist."""
 
 import os
 
-from e2e_harness import ScenarioFailure, expect, poll, run_scenario
+from e2e_harness import FILE_COMMANDS, ScenarioFailure, expect, poll, run_scenario
 
 PERSON_KEY_DELAY_MS = 110
 OPEN_ERROR = "Error opening file."
-COMMANDS = {
-    "ray": ("Save Raytracer File", "Save RAY File"),
-    "bmp": ("Save Bitmap File", "Save BMP File"),
-    "open": ("Open Position File", "Open .pos File"),
-    "save": ("Save Position File", "Save .pos File"),
-}
-
-
-def open_chooser(session, kind):
-    command, title = COMMANDS[kind]
-    session.pick("File", command)
-    chooser = session.wait_window(title)
-    # With no window manager the keyboard goes to the window under the pointer.
-    session.move_in(chooser, chooser.width // 2, chooser.height // 2)
-    return chooser
 
 
 def fail_into_missing_folder(session, kind, typed):
     """Types typed over the folder the chooser opens with, and Enter; the save alerts."""
     known = {w.id for w in session.top_windows()}
-    chooser = open_chooser(session, kind)
+    chooser = session.open_chooser(*FILE_COMMANDS[kind])
     session.type_text(typed, delay_ms=PERSON_KEY_DELAY_MS)
     session.key("Return")
     poll(lambda: session.refresh(chooser) is None, "the chooser to close")
@@ -44,7 +29,7 @@ def fail_into_missing_folder(session, kind, typed):
 
 
 def cancel_in_missing_folder(session, kind, typed):
-    chooser = open_chooser(session, kind)
+    chooser = session.open_chooser(*FILE_COMMANDS[kind])
     session.type_text(typed, delay_ms=PERSON_KEY_DELAY_MS)
     session.move(*session.chooser_button(chooser, "Cancel"))
     session.click()
@@ -55,7 +40,7 @@ def name_lands_in_work(session, kind, name):
     """Types name as the chooser opens and Enter: the file is saved, or read, in the
     working folder, with no alert."""
     known = {w.id for w in session.top_windows()}
-    chooser = open_chooser(session, kind)
+    chooser = session.open_chooser(*FILE_COMMANDS[kind])
     session.type_text(name, delay_ms=PERSON_KEY_DELAY_MS)
     session.key("Return")
     session.wait_gone(chooser)

@@ -8,7 +8,8 @@ so the cases that start from the working folder run in a freshly started modeler
 
 import os
 
-from e2e_harness import CONTROL_NAMES, ScenarioFailure, expect, poll, run_scenario
+from e2e_harness import (CONTROL_NAMES, FILE_COMMANDS, ScenarioFailure, expect, poll,
+                         run_scenario)
 
 PERSON_KEY_DELAY_MS = 110
 
@@ -20,29 +21,12 @@ MOVED_POSITION = "0.300000 3.000000 -30.000000 0.000000 0.000000 0.000000 0.0000
 RAY_HEADER = ("KRV-raytracer 1.0\n\n"
               "camera { fov=30; position=(0,0.8,5); direction=(0,-0.8,-5); }\n\n")
 
-COMMANDS = {
-    "ray": ("Save Raytracer File", "Save RAY File"),
-    "bmp": ("Save Bitmap File", "Save BMP File"),
-    "open": ("Open Position File", "Open .pos File"),
-    "save": ("Save Position File", "Save .pos File"),
-}
-
 
 def files_below(folder):
     found = set()
     for root, _, names in os.walk(folder):
         found.update(os.path.relpath(os.path.join(root, name), folder) for name in names)
     return found
-
-
-def open_chooser(session, kind):
-    command, title = COMMANDS[kind]
-    session.pick("File", command)
-    chooser = session.wait_window(title)
-    # With no window manager the keyboard goes to the window under the pointer; a person's
-    # desktop gives a new dialog the focus.
-    session.move_in(chooser, chooser.width // 2, chooser.height // 2)
-    return chooser
 
 
 def click_in_field(session, chooser):
@@ -102,7 +86,7 @@ def save(session, kind, typed, how, lands=None):
     in the field). The file must land at `lands` below the folder, by default the typed name
     itself."""
     before = files_below(session.work)
-    chooser = open_chooser(session, kind)
+    chooser = session.open_chooser(*FILE_COMMANDS[kind])
     if how == "type":
         show_all_files(session, chooser)
     if how in ("click", "type"):
@@ -114,7 +98,7 @@ def save(session, kind, typed, how, lands=None):
 def open_position(session, name, how):
     """Opens a position file by typing its name; the camera and controls it holds are then
     what a save writes."""
-    chooser = open_chooser(session, "open")
+    chooser = session.open_chooser(*FILE_COMMANDS["open"])
     if how == "click":
         click_in_field(session, chooser)
     type_and_confirm(session, chooser, name)
