@@ -20,6 +20,13 @@ modeler_packages=(
   "povray:/usr/bin/povray"
   # The chooser's preview checks PNG data by inflating it.
   "zlib1g-dev:/usr/include/zlib.h"
+  # Videos through FFmpeg's libraries; the tests read them back with ffprobe and ffmpeg.
+  "libavformat-dev:/usr/share/doc/libavformat-dev"
+  "libavcodec-dev:/usr/share/doc/libavcodec-dev"
+  "libavfilter-dev:/usr/share/doc/libavfilter-dev"
+  "libswscale-dev:/usr/share/doc/libswscale-dev"
+  "libavutil-dev:/usr/share/doc/libavutil-dev"
+  "ffmpeg:/usr/bin/ffprobe"
   # modeler-render's glTF files, through tinygltf and the JSON library it is built on.
   "libtinygltf-dev:/usr/include/tiny_gltf.h"
   "nlohmann-json3-dev:/usr/include/nlohmann/json.hpp"

@@ -27,6 +27,7 @@ std::string FolderOf(const std::string& path) {
 
 // Makes a file of our own beside target, which no one else may open while it is written,
 // and tracks it for removal should a signal end the process; *handle is for forgetting it.
+// Open for reading too, for the formats that read back what they wrote (Descriptor()).
 int CreateTemporary(const std::string& target, std::string* tempPath, int* handle) {
   static unsigned serial = 0;
   const std::string::size_type slash = target.rfind('/');
@@ -38,7 +39,7 @@ int CreateTemporary(const std::string& target, std::string* tempPath, int* handl
                 std::to_string(serial++) + ".tmp";
     // Tracked before it exists, so that a signal finds it from its first moment.
     *handle = TrackTemporaryFile(tempPath->c_str());
-    const int fd = open(tempPath->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    const int fd = open(tempPath->c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd >= 0) return fd;
     const int error = errno;
     ForgetTemporaryFile(*handle);

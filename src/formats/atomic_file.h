@@ -48,6 +48,12 @@ class AtomicFile {
   bool IsOpen() const { return stream_ != nullptr; }
   // Where to write while open; binary and text mode are the same here.
   FILE* Stream() const { return stream_; }
+  // For a format that goes back over what it wrote, as a video's index is written last and
+  // then moved to the front: the temporary file's descriptor, open for reading and writing,
+  // or -1 when the target is written directly (a pipe or a device cannot go back). Flush
+  // Stream() before moving the descriptor's offset or reading; keep writing through Stream(),
+  // which records a failure and holds back the signals a failed write raises.
+  int Descriptor() const { return tempPath_.empty() ? -1 : fd_; }
   // Puts what was written in place. A new file gets the mode a plain fopen would give it;
   // an existing one keeps its mode and, where allowed, its owner. False, with error() set,
   // on any failure; the temporary file is then removed and the target left as it was.

@@ -1,0 +1,88 @@
+// Writes a run of pictures as a video file through FFmpeg's libraries: H.264 in MP4, VP9 in
+// WebM, or an animated GIF. Frames go to the encoder one at a time, in memory, and the file
+// is saved as every file is (atomic_file.h).
+#pragma once
+
+#include <memory>
+#include <string>
+
+enum class VideoFormat {
+  // H.264 (x264), yuv420p tagged BT.709, its index at the front: plays in every browser and
+  // on phones.
+  Mp4,
+  // VP9 (libvpx), yuv420p tagged BT.709.
+  WebM,
+  // One palette of 256 colours for the whole file, made from all its frames; delays in
+  // hundredths of a second.
+  Gif,
+};
+
+// The frame rates a video takes: whole frames a second from 1 to this.
+const int VideoFpsLimit = 1000;
+// A GIF's delays are in hundredths of a second, and players stretch those under 2 to a
+// tenth: 50 frames a second is the most a GIF plays.
+const int GifFpsLimit = 50;
+
+// The format a file name asks for by its extension, in any case: ".mp4", ".webm" or ".gif".
+// False when it ends in none of these.
+bool VideoFormatOfName(const std::string& path, VideoFormat* format);
+
+// Why a video of this format cannot be made at this size and rate, as a clause to follow the
+// file's name ("an MP4 needs an even width and height, not 801x600"), or empty when it can.
+std::string VideoRequestProblem(VideoFormat format, int width, int height, int fps);
+
+// How the rows of a frame's pixels are laid out.
+enum class RowOrder {
+  BottomUp,  // the bottom row first, as glReadPixels returns it and the BMP writer takes it
+  TopDown,
+};
+
+// One video file being written. Open, then AddFrame for every frame in order, then Finish,
+// which puts the file in place; a writer dropped or abandoned before Finish leaves the target
+// as it was and no temporary file behind, as does any failure.
+//
+// Memory: an MP4 or a WebM holds only the frames the encoder looks ahead by, whatever the
+// count of frames. A GIF's palette must see every frame before the first can be written, so
+// its frames are kept until Finish, each compressed with zlib (a drawn figure on a plain
+// background shrinks to some 2 to 5 percent of its raw size), and Finish encodes them all:
+// for a GIF it takes longer than for the other two.
+//
+// FFmpeg's own log is silenced while a writer exists: failures come back as error() and
+// reason(), for the caller to report in its own words.
+class VideoWriter {
+ public:
+  VideoWriter();
+  ~VideoWriter();
+
+  // Starts writing path, a regular file (new or to replace); the format and size are checked
+  // first (VideoRequestProblem), and the encoder is opened, so that a request it refuses
+  // fails here, before any frame is drawn. False on failure.
+  bool Open(const char* path, VideoFormat format, int width, int height, int fps);
+  // Adds the next frame: width * height pixels of three bytes (red, green, blue), rows of
+  // width * 3 bytes with no gaps, in the given order. Only read. False on failure; the file
+  // is then abandoned.
+  bool AddFrame(const unsigned char* rgb, RowOrder rows);
+  // Encodes what is left, finishes the file and puts it in place. A video needs at least one
+  // frame. False on failure, with the target left as it was.
+  bool Finish();
+  // Drops the file being written; the target is left as it was.
+  void Abandon();
+
+  // The frames added so far.
+  int frameCount() const;
+  // The errno of the first failure, 0 if none: ENOSPC, EFBIG, EACCES and the like from the
+  // file; EINVAL for a request VideoRequestProblem refuses or a call out of order; ESPIPE for
+  // a target that is not a regular file, as a video goes back over what it wrote; ENOSYS when
+  // this build of FFmpeg lacks the encoder; EIO for another failure of FFmpeg's.
+  int error() const;
+  // What failed, in one clause: the system's text for error(), or what FFmpeg refused.
+  const std::string& reason() const;
+
+ private:
+  struct Encoder;
+
+  VideoWriter(const VideoWriter&) = delete;
+  VideoWriter& operator=(const VideoWriter&) = delete;
+
+  std::unique_ptr<Encoder> encoder_;
+};
