@@ -3,13 +3,15 @@
 // and 1920x1080 High and held in memory bottom row first, as OpenGL reads them back, then
 // written as 240 PNG files, one MP4, one WebM and one GIF. Wall and CPU seconds (every thread
 // of the process) and the bytes written, each the median of several runs. Then the memory a
-// video takes on top of its frames, for 240 frames and for ten times as many, at 800x600.
+// video takes on top of its frames, for 240 frames and for ten times as many, at 800x600:
+// an MP4 or a WebM takes the same for both, a GIF keeps every frame deflated.
 //   MODELER_BENCH_RUNS  runs per figure (default 3)
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <fcntl.h>
 #include <png.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -190,24 +192,20 @@ void MeasureOutput(benchmark::State& state, const View* view, Output output) {
   state.counters["MB"] = bytes / 1e6;
 }
 
-// The peak resident set, which writing "5" to clear_refs resets to the resident set now.
-long PeakKiB() {
-  FILE* status = std::fopen("/proc/self/status", "r");
-  if (!status) return -1;
-  char line[256];
-  long kib = -1;
-  while (std::fgets(line, sizeof line, status)) {
-    if (std::strncmp(line, "VmHWM:", 6) == 0) kib = std::atol(line + 6);
+// Writes count frames in a child process of its own, so that no memory this process has had
+// before counts: the child starts with this process's pages, and its peak resident set less
+// those is what the writing took. In MiB, or a negative number when the writing failed.
+double ChildGrowthMiB(Output output, int count) {
+  const long start = ResidentKiB();
+  const pid_t child = fork();
+  if (child < 0) return -1;
+  if (child == 0) _exit(Write(output, count) ? 0 : 1);
+  int status = 0;
+  rusage usage;
+  if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    return -1;
   }
-  std::fclose(status);
-  return kib;
-}
-
-bool ResetPeak() {
-  const int fd = open("/proc/self/clear_refs", O_WRONLY);
-  const bool reset = fd >= 0 && write(fd, "5", 1) == 1;
-  if (fd >= 0) close(fd);
-  return reset;
+  return (usage.ru_maxrss - start) / 1024.0;
 }
 
 std::vector<std::vector<std::string>> memoryRows;
@@ -220,20 +218,14 @@ void MeasureMemory(benchmark::State& state, Output output) {
   std::vector<std::string> row = {outputNames[output]};
   for (auto _ : state) {
     for (const int count : {frameCount, 10 * frameCount}) {
-      if (!ResetPeak()) {
-        state.SkipWithError("cannot reset the peak resident set");
-        return;
-      }
-      const long before = ResidentKiB();
       const double start = Now();
-      const bool ok = Write(output, count);
-      const long peak = PeakKiB();
+      const double growth = ChildGrowthMiB(output, count);
       EmptyFolder();
-      if (!ok) {
+      if (growth < 0) {
         state.SkipWithError("writing failed");
         return;
       }
-      row.push_back(Format("%.1f", (peak - before) / 1024.0));
+      row.push_back(Format("%.1f", growth));
       row.push_back(Format("%.1f", Now() - start));
     }
   }
@@ -271,8 +263,8 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
 
   AddTable(Format("%d frames of the cycle, held in memory, written; median of %d runs; "
-                  "24 frames a second; x264 preset veryfast",
-                  frameCount, runs),
+                  "24 frames a second; x264 preset %s",
+                  frameCount, runs, VideoH264Preset),
            {"size", "output", "wall s", "CPU s", "ms a frame (wall)", "MB written", "wall / PNG",
             "CPU / PNG"});
   for (const View& view : views) {
@@ -290,8 +282,8 @@ int main(int argc, char** argv) {
     }
   }
   AddTable(
-      "Memory a video takes above its frames, 800x600 (peak resident set less the set at "
-      "the start)",
+      "Memory a video takes above its frames, 800x600: the peak resident set of a process "
+      "writing it, less the set at its start (FFmpeg's libraries included)",
       {"output", Format("MiB, %d frames", frameCount), "s",
        Format("MiB, %d frames", 10 * frameCount), "s"});
   for (const std::vector<std::string>& row : memoryRows) AddRow(row);

@@ -3,8 +3,12 @@
 // is saved as every file is (atomic_file.h).
 #pragma once
 
-#include <memory>
+#include <stdint.h>
+
 #include <string>
+
+#include "formats/atomic_file.h"
+#include "formats/video_encoder.h"
 
 enum class VideoFormat {
   // H.264 (x264), yuv420p tagged BT.709, its index at the front: plays in every browser and
@@ -39,16 +43,17 @@ enum class RowOrder {
 
 // One video file being written. Open, then AddFrame for every frame in order, then Finish,
 // which puts the file in place; a writer dropped or abandoned before Finish leaves the target
-// as it was and no temporary file behind, as does any failure.
+// as it was and no temporary file behind, as does any failure. The encoding is done by the
+// video module (video_encoder.h), loaded at the first Open.
 //
 // Memory: an MP4 or a WebM holds only the frames the encoder looks ahead by, whatever the
 // count of frames. A GIF's palette must see every frame before the first can be written, so
-// its frames are kept until Finish, each compressed with zlib (a drawn figure on a plain
-// background shrinks to some 2 to 5 percent of its raw size), and Finish encodes them all:
-// for a GIF it takes longer than for the other two.
+// its frames are kept until Finish, each deflated on its own (kept_frames.h): a drawn figure
+// on a plain background shrinks to a few percent of its raw size. Finish then encodes them
+// all, so for a GIF it takes longer than for the other two.
 //
-// FFmpeg's own log is silenced while a writer exists: failures come back as error() and
-// reason(), for the caller to report in its own words.
+// FFmpeg's own log is silenced: failures come back as error() and reason(), for the caller to
+// report in its own words.
 class VideoWriter {
  public:
   VideoWriter();
@@ -69,20 +74,36 @@ class VideoWriter {
   void Abandon();
 
   // The frames added so far.
-  int frameCount() const;
+  int frameCount() const { return frames_; }
   // The errno of the first failure, 0 if none: ENOSPC, EFBIG, EACCES and the like from the
   // file; EINVAL for a request VideoRequestProblem refuses or a call out of order; ESPIPE for
   // a target that is not a regular file, as a video goes back over what it wrote; ENOSYS when
-  // this build of FFmpeg lacks the encoder; EIO for another failure of FFmpeg's.
-  int error() const;
+  // the video module or an encoder is missing; EIO for another failure of FFmpeg's.
+  int error() const { return error_; }
   // What failed, in one clause: the system's text for error(), or what FFmpeg refused.
-  const std::string& reason() const;
+  const std::string& reason() const { return reason_; }
 
  private:
-  struct Encoder;
-
   VideoWriter(const VideoWriter&) = delete;
   VideoWriter& operator=(const VideoWriter&) = delete;
 
-  std::unique_ptr<Encoder> encoder_;
+  // Records the first failure (the file's own, when a write failed) and abandons; false.
+  bool Fail(int code, const std::string& what = "");
+  bool FailEncoding();
+
+  // The module's way to the file.
+  static int Write(void* self, const uint8_t* data, int size);
+  static int64_t Seek(void* self, int64_t offset, int whence);
+  static int64_t Size(void* self);
+  static int Read(void* self, int64_t position, uint8_t* data, int size);
+
+  AtomicFile file_;
+  VideoOutput output_;
+  const VideoEncoderFunctions* module_;
+  VideoEncoder* encoder_;
+  int width_;
+  int height_;
+  int frames_;
+  int error_;
+  std::string reason_;
 };

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs a built tree into a fresh prefix, as `cmake --install` would for a user, and
-# checks that the program, its off-screen companion, its desktop entry and its icons land
-# where desktops look, and the manual pages and the shell completion where man and
-# bash-completion look.
+# checks that the program, its off-screen companion and its video module, its desktop entry
+# and its icons land where desktops look, and the manual pages and the shell completion where
+# man and bash-completion look.
 # Usage: check_install.sh BUILD_DIR
 set -euo pipefail
 build=$1
@@ -48,6 +48,9 @@ for page in modeler modeler-render; do
   found=$(MANPATH="$prefix/share/man" man -w "$page" 2>/dev/null) || true
   [ "$found" = "$prefix/share/man/man1/$page.1" ] || fail "man does not find $page(1) (found '$found')"
 done
+# The video module, which modeler-render loads from the library folder to write a video.
+[ -n "$(find "$prefix" -path '*/modeler/modeler-video.so' -type f)" ] ||
+  fail "the video module modeler-video.so is not installed"
 completion=$prefix/share/bash-completion/completions/modeler-render
 [ -s "$completion" ] || fail "${completion#"$prefix"/} is missing or empty"
 
