@@ -128,6 +128,8 @@ struct VideoEncoder {
   std::vector<unsigned char> restored;
   int frames = 0;
   int writeError = 0;        // the first failed write's errno
+  bool started = false;      // the header written, the end not yet
+  bool discarding = false;   // writes go nowhere: the file is given up
   int64_t readPosition = 0;  // of the read-back context the MP4's second pass uses
   int error = 0;
   std::string reason;
@@ -180,6 +182,7 @@ bool VideoEncoder::FailAt(int status, const char* what) {
 
 int VideoEncoder::WritePacket(void* self, WriteBuffer data, int size) {
   VideoEncoder* encoder = static_cast<VideoEncoder*>(self);
+  if (encoder->discarding) return size;
   const int written = encoder->output->write(encoder->output->file, data, size);
   if (written == size) return size;
   if (encoder->writeError == 0) encoder->writeError = written < 0 ? -written : EIO;
@@ -275,6 +278,7 @@ bool VideoEncoder::Open() {
   const int header = avformat_write_header(muxer, &options);
   av_dict_free(&options);
   if (header < 0) return FailAt(header, "the file's header could not be written");
+  started = true;
 
   packet = av_packet_alloc();
   picture = av_frame_alloc();
@@ -507,6 +511,7 @@ bool VideoEncoder::Finish() {
   if (frames == 0) return Fail(EINVAL, "a video needs at least one frame");
   if (!(format == VideoFormat::Gif ? EncodeGif() : Encode(nullptr))) return false;
   // For an MP4 this is where the index is written and moved to the front.
+  started = false;
   const int trailer = av_write_trailer(muxer);
   if (trailer < 0) return FailAt(trailer, "the file could not be finished");
   avio_flush(muxer->pb);
@@ -517,6 +522,13 @@ bool VideoEncoder::Finish() {
 }
 
 void VideoEncoder::Release() {
+  // The GIF muxer lets go of the frame it holds back only as it writes the file's end, so a
+  // GIF given up is ended into nothing; the other muxers free all they hold with the context.
+  if (started && format == VideoFormat::Gif) {
+    discarding = true;
+    av_write_trailer(muxer);
+  }
+  started = false;
   kept.reset();
   avfilter_graph_free(&paletteGraph);
   paletteSource = paletteSink = nullptr;
