@@ -9,9 +9,9 @@
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <png.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -192,20 +192,48 @@ void MeasureOutput(benchmark::State& state, const View* view, Output output) {
   state.counters["MB"] = bytes / 1e6;
 }
 
-// Writes count frames in a child process of its own, so that no memory this process has had
-// before counts: the child starts with this process's pages, and its peak resident set less
-// those is what the writing took. In MiB, or a negative number when the writing failed.
+// A line of /proc/self/status in KiB, such as "VmHWM:", the peak resident set.
+long StatusKiB(const char* key) {
+  FILE* status = std::fopen("/proc/self/status", "r");
+  if (!status) return -1;
+  char line[256];
+  long kib = -1;
+  while (std::fgets(line, sizeof line, status)) {
+    if (std::strncmp(line, key, std::strlen(key)) == 0) kib = std::atol(line + std::strlen(key));
+  }
+  std::fclose(status);
+  return kib;
+}
+
+// Writes count frames in a child process of its own, which first hands back the memory this
+// process freed before and resets its peak resident set, so that nothing from earlier runs
+// counts: the peak less the resident set at the start is what the writing took. In MiB, or a
+// negative number when the writing failed.
 double ChildGrowthMiB(Output output, int count) {
-  const long start = ResidentKiB();
+  int ends[2];
+  if (pipe(ends) != 0) return -1;
   const pid_t child = fork();
   if (child < 0) return -1;
-  if (child == 0) _exit(Write(output, count) ? 0 : 1);
+  if (child == 0) {
+    close(ends[0]);
+    malloc_trim(0);
+    const int refs = open("/proc/self/clear_refs", O_WRONLY);
+    const bool reset = refs >= 0 && write(refs, "5", 1) == 1;
+    const long start = StatusKiB("VmRSS:");
+    const bool written = reset && Write(output, count);
+    const long growth = StatusKiB("VmHWM:") - start;
+    _exit(written && write(ends[1], &growth, sizeof growth) == sizeof growth ? 0 : 1);
+  }
+  close(ends[1]);
+  long growth = -1;
+  const bool read = ::read(ends[0], &growth, sizeof growth) == sizeof growth;
+  close(ends[0]);
   int status = 0;
-  rusage usage;
-  if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+  if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
+      !read) {
     return -1;
   }
-  return (usage.ru_maxrss - start) / 1024.0;
+  return growth / 1024.0;
 }
 
 std::vector<std::vector<std::string>> memoryRows;
@@ -283,7 +311,7 @@ int main(int argc, char** argv) {
   }
   AddTable(
       "Memory a video takes above its frames, 800x600: the peak resident set of a process "
-      "writing it, less the set at its start (FFmpeg's libraries included)",
+      "writing it, less the set at its start",
       {"output", Format("MiB, %d frames", frameCount), "s",
        Format("MiB, %d frames", 10 * frameCount), "s"});
   for (const std::vector<std::string>& row : memoryRows) AddRow(row);

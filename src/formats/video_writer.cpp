@@ -80,14 +80,9 @@ VideoWriter::~VideoWriter() {
 bool VideoWriter::Fail(int code, const std::string& what) {
   if (error_ == 0) {
     // A write that failed tells why better than whatever came of it.
-    if (file_.error() != 0) {
-      code = file_.error();
-      error_ = code;
-      reason_ = std::strerror(code);
-    } else {
-      error_ = code;
-      reason_ = what.empty() ? std::strerror(code) : what;
-    }
+    const int written = file_.error();
+    error_ = written ? written : code;
+    reason_ = written || what.empty() ? std::strerror(error_) : what;
   }
   Abandon();
   return false;
