@@ -26,17 +26,17 @@ extern "C" {
 
 namespace {
 
-// x264's preset and quality. An MP4 must cost no more than its frames written as PNG files,
-// in CPU seconds as in wall time. At 1920x1080 "ultrafast" takes some 30 percent less CPU
-// than the PNG files, "superfast" about as much, and "veryfast" a third more: of what is
-// left, converting the pixels to yuv420p is half. So "ultrafast": it gives up B-frames,
-// CABAC and the deblocking filter, and its files are some four times those of "veryfast",
-// still a fiftieth of the PNG files. Quality 20: the colour halved to yuv420p is what bounds
-// a drawn picture's PSNR (some 41 dB on the figure at any quality from 18 to 23), and
-// a lower number keeps blocks off the moving figure where no deblocking smooths them.
+// x264's preset (VideoH264Preset) and quality. An MP4 must cost no more than its frames
+// written as PNG files, in CPU seconds as in wall time. At 1920x1080 (bench/video_bench.cpp)
+// "veryfast" took a third more CPU than the PNG files and "superfast" about as much;
+// "ultrafast" takes some 30 percent less, half of it spent converting the pixels to yuv420p.
+// It gives up B-frames, CABAC and the deblocking filter, so its files are some four times
+// those of "veryfast": still about a tenth of the PNG files. Quality 20: the colour halved by
+// yuv420p is what bounds a drawn picture's PSNR (some 41 dB on the figure at any quality from
+// 18 to 23), and a low number keeps blocks off the moving figure, which no deblocking smooths.
 const char H264Quality[] = "20";
-// libvpx's VP9: its realtime mode at its fastest setting that still keeps the picture, with
-// rows coded in parallel; the default "good" mode is tens of times slower.
+// libvpx's VP9 at its fastest: the realtime mode at speed 8, rows coded in parallel. Quality
+// 24 keeps the figure near 41 dB of PSNR, as the MP4 does, in files of half its size.
 const char Vp9Deadline[] = "realtime";
 const char Vp9Speed[] = "8";
 const char Vp9Quality[] = "24";
