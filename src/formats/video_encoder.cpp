@@ -36,7 +36,7 @@ namespace {
 // 18 to 23), and a low number keeps blocks off the moving figure, which no deblocking smooths.
 const char H264Quality[] = "20";
 // libvpx's VP9 at its fastest: the realtime mode at speed 8, rows coded in parallel. Quality
-// 24 keeps the figure near 41 dB of PSNR, as the MP4 does, in files of half its size.
+// 24 keeps the figure near 41 dB of PSNR, as the MP4 does, in smaller files.
 const char Vp9Deadline[] = "realtime";
 const char Vp9Speed[] = "8";
 const char Vp9Quality[] = "24";
