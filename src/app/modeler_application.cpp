@@ -87,13 +87,6 @@ void ModelerApplication::Initialize(ViewFactory factory, const ControlSpec* spec
   windows->modelWindow->end();
 }
 
-void ModelerApplication::InitializeControls(const ControlSpec* specs, int count) {
-  animating = false;
-  controlCount = count;
-  sliders = new Fl_Value_Slider*[count];
-  for (int i = 0; i < controlCount; i++) sliders[i] = MakeControlSlider(specs[i], 225);
-}
-
 int ModelerApplication::Run() {
   if (controlCount == -1) {
     std::fprintf(stderr, "ERROR: ModelerApplication must be initialized before Run()!\n");

@@ -1,4 +1,4 @@
-#include "formats/scene_transform.h"
+#include "draw/scene_transform.h"
 
 #include <cmath>
 

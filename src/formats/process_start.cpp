@@ -1,4 +1,4 @@
-#include "app/process_start.h"
+#include "formats/process_start.h"
 
 #include <fcntl.h>
 #include <unistd.h>
