@@ -28,7 +28,7 @@ void MeasureCheck(benchmark::State& state, int frames) {
     HeldPipes pipes;
     std::string problem;
     const double start = Now();
-    if (!CheckOutputs(options, &pipes, &problem)) {
+    if (!CheckOutputs(options, PlanFiles(options), &pipes, &problem)) {
       state.SkipWithError(problem.c_str());
       return;
     }

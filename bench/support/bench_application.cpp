@@ -14,7 +14,7 @@
 #include "app/figure_control.h"
 #include "app/modeler_application.h"
 #include "app/modeler_windows.h"
-#include "figure/figure_view.h"
+#include "app/figure_view.h"
 #include "view/modeler_view.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "app/modeler_application.h"
 #include "app/modeler_menu.h"
 #include "draw/draw_settings.h"
-#include "figure/figure_view.h"
+#include "app/figure_view.h"
 #include "support/gl_test_window.h"
 #include "support/test_application.h"
 #include "view/modeler_view.h"

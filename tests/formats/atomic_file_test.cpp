@@ -20,7 +20,7 @@
 #include <string>
 #include <thread>
 
-#include "app/process_start.h"
+#include "formats/process_start.h"
 #include "support/temp_folder.h"
 #include "support/write_failures.h"
 

@@ -22,7 +22,7 @@
 #include "app/modeler_menu.h"
 #include "app/modeler_windows.h"
 #include "app/user_dialogs.h"
-#include "figure/figure_view.h"
+#include "app/figure_view.h"
 
 namespace {
 
