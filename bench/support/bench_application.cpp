@@ -12,9 +12,9 @@
 
 #include "app/control_spec.h"
 #include "app/figure_control.h"
+#include "app/figure_view.h"
 #include "app/modeler_application.h"
 #include "app/modeler_windows.h"
-#include "app/figure_view.h"
 #include "view/modeler_view.h"
 
 namespace {

@@ -20,17 +20,20 @@ JointValue Joint(FigureControl control, double value) {
 }  // namespace
 
 AnimatedJoints AnimationCycle(double t) {
+  // One joint a line, every comparison a strict less-than.
+  // clang-format off
   return {
       Joint(RightLowerArmX, t < 0.25 ? 360 * t : t < 0.75 ? 90 : 90 - 360 * (t - 0.75)),
       Joint(RightUpperArmX, t < 0.25 ? 0 : t < 0.5 ? 360 * (t - 0.25) : 90),
-      Joint(TorsoTwist, -90 * t),
-      Joint(LeftLowerArmX, t < 0.5 ? 180 * t : 90),
-      Joint(LeftUpperArmY, t < 0.5 ? 0 : 90 * (t - 0.5)),
-      Joint(LeftUpperLegX, t < 0.5 ? 180 * t : 90),
-      Joint(LeftLowerLegX, t < 0.5 ? 0 : 90 * (t - 0.5)),
-      Joint(NeckTwist, 90 * std::sin(FourPi * t)),
-      Joint(NeckHeight, 3 - 2 * std::cos(SixPi * t)),
+      Joint(TorsoTwist,     -90 * t),
+      Joint(LeftLowerArmX,  t < 0.5 ? 180 * t : 90),
+      Joint(LeftUpperArmY,  t < 0.5 ? 0 : 90 * (t - 0.5)),
+      Joint(LeftUpperLegX,  t < 0.5 ? 180 * t : 90),
+      Joint(LeftLowerLegX,  t < 0.5 ? 0 : 90 * (t - 0.5)),
+      Joint(NeckTwist,      90 * std::sin(FourPi * t)),
+      Joint(NeckHeight,     3 - 2 * std::cos(SixPi * t)),
   };
+  // clang-format on
 }
 
 bool AnimationChanged(double t, double* lastAnimation) {

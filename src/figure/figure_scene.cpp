@@ -19,8 +19,7 @@ CapturedScene FigureScene::Capture() {
   camera_.Place(pose.camera);
   double viewTransform[16];
   ViewTransform(&camera_, viewTransform);
-  const double aspect =
-      width_ > 0 && height_ > 0 ? static_cast<double>(width_) / height_ : 1.0;
+  const double aspect = width_ > 0 && height_ > 0 ? static_cast<double>(width_) / height_ : 1.0;
   return CaptureScene(viewTransform, aspect, [this] { DrawModel(); });
 }
 

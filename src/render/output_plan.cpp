@@ -15,8 +15,8 @@ std::vector<PlannedFile> PlanFiles(const RenderOptions& options) {
     plan.push_back({i, output.format, output.path, perFrame, false});
     if (!info.companion) continue;
     // With frames, each frame's companion is named after that frame's file.
-    const std::string companion = perFrame ? RenamePattern(output.path, info.companion)
-                                           : info.companion(output.path);
+    const std::string companion =
+        perFrame ? RenamePattern(output.path, info.companion) : info.companion(output.path);
     plan.push_back({i, output.format, companion, perFrame, true});
   }
   return plan;

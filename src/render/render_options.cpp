@@ -92,8 +92,8 @@ bool ReadQuality(const std::string& value, RenderOptions* options, std::string* 
 
 bool ReadFrames(const std::string& value, RenderOptions* options, std::string* problem) {
   if (!ReadCount(value.c_str(), &options->frames, 2, FrameLimit)) {
-    *problem = "--frames needs a whole number from 2 to " + std::to_string(FrameLimit) +
-               ", not " + value;
+    *problem =
+        "--frames needs a whole number from 2 to " + std::to_string(FrameLimit) + ", not " + value;
     return false;
   }
   return true;

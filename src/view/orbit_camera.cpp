@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstring>
 
-
 namespace {
 
 // Single-precision constants; the drag rates are per pixel.

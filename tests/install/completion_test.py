@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """modeler-render's bash completion as a person meets it: installed for one user with the
-README's `cmake --install build --prefix ~/.local`, then an interactive bash on a terminal
+front page's `cmake --install build --prefix ~/.local`, then an interactive bash on a terminal
 with Debian's bash-completion, where names are typed and completed with the Tab key.
 
 Usage: completion_test.py BUILD_DIR

@@ -58,9 +58,9 @@ TEST_P(OutputPlan, ListsEveryFileWithItsNameInEachFrame) {
   const PlanCase& test = GetParam();
   RenderOptions options;
   std::string problem;
-  ASSERT_EQ(ParseRenderOptions(static_cast<int>(test.args.size()), test.args.data(), &options,
-                               &problem),
-            CommandLine::Render)
+  ASSERT_EQ(
+      ParseRenderOptions(static_cast<int>(test.args.size()), test.args.data(), &options, &problem),
+      CommandLine::Render)
       << problem;
   const std::vector<PlannedFile> plan = PlanFiles(options);
   ASSERT_EQ(plan.size(), test.files.size());

@@ -17,12 +17,12 @@
 
 #include "app/control_spec.h"
 #include "app/figure_control.h"
+#include "app/figure_view.h"
 #include "app/file_commands.h"
 #include "app/modeler_application.h"
 #include "app/modeler_menu.h"
 #include "app/modeler_windows.h"
 #include "app/user_dialogs.h"
-#include "app/figure_view.h"
 
 namespace {
 
