@@ -20,7 +20,13 @@ CapturedScene FigureScene::Capture() {
   double viewTransform[16];
   ViewTransform(&camera_, viewTransform);
   const double aspect = width_ > 0 && height_ > 0 ? static_cast<double>(width_) / height_ : 1.0;
-  return CaptureScene(viewTransform, aspect, [this] { DrawModel(); });
+  // At the origin looking down -z with +y up: its view transform is exactly the identity.
+  OrbitCamera neutral;
+  neutral.Place({0, 0, 1, 0, {0, 0, -1}});
+  return CaptureScene(viewTransform, aspect, [&] {
+    SetUpViewFrame(width_, height_, true, nullptr, &neutral);
+    DrawModel();
+  });
 }
 
 void FigureScene::DrawModel() {
