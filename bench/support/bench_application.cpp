@@ -11,7 +11,7 @@
 #include <cstring>
 
 #include "app/control_spec.h"
-#include "app/figure_control.h"
+#include "app/figure_control_specs.h"
 #include "app/figure_view.h"
 #include "app/modeler_application.h"
 #include "app/modeler_windows.h"

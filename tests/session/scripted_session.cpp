@@ -16,7 +16,7 @@
 #include <string>
 
 #include "app/control_spec.h"
-#include "app/figure_control.h"
+#include "app/figure_control_specs.h"
 #include "app/figure_view.h"
 #include "app/file_commands.h"
 #include "app/modeler_application.h"

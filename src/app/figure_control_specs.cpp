@@ -1,4 +1,4 @@
-#include "app/figure_control.h"
+#include "app/figure_control_specs.h"
 
 #include "app/control_spec.h"
 
