@@ -93,40 +93,23 @@ bool WriteFile(FigureScene* scene, const std::vector<PlannedFile>& plan, std::si
   return written;
 }
 
-// Writes the files of one frame, number frame, each as the modeler's File command would:
-// every picture from one draw, each scene from a draw of its own. The pipes held for them
-// are let go once they are written.
-bool WriteFrame(FigureScene* scene, const std::vector<PlannedFile>& plan,
-                const PictureSettings& picture, int frame, HeldPipes* pipes) {
+// Writes the files of the plan made in every frame (perFrame) or the files of a run without
+// frames, for frame number frame, each as the modeler's File command would: every picture
+// from one draw, each scene from a draw of its own. The pipes held for them are let go once
+// they are written.
+bool WriteFiles(FigureScene* scene, const std::vector<PlannedFile>& plan,
+                const PictureSettings& picture, int frame, bool perFrame, HeldPipes* pipes) {
   std::vector<unsigned char> pixels;
   for (const PlannedFile& file : plan) {
-    if (file.perFrame && InfoOf(file.format).picture && pixels.empty()) {
+    if (file.perFrame == perFrame && InfoOf(file.format).picture && pixels.empty()) {
       pixels.resize(PictureBytes(picture));
       DrawPicture(scene, picture, pixels.data());
     }
   }
   for (std::size_t file = 0; file < plan.size(); file++) {
-    if (!plan[file].perFrame || plan[file].companion) continue;
+    if (plan[file].perFrame != perFrame || plan[file].companion) continue;
     if (!WriteFile(scene, plan, file, frame, picture, pixels.data())) return false;
     pipes->Release(plan[file].NameIn(frame));
-  }
-  return true;
-}
-
-// The files of a run without frames, which are all written once.
-bool WriteStill(FigureScene* scene, const std::vector<PlannedFile>& plan,
-                const PictureSettings& picture, HeldPipes* pipes) {
-  std::vector<unsigned char> pixels;
-  for (const PlannedFile& file : plan) {
-    if (InfoOf(file.format).picture && pixels.empty()) {
-      pixels.resize(PictureBytes(picture));
-      DrawPicture(scene, picture, pixels.data());
-    }
-  }
-  for (std::size_t file = 0; file < plan.size(); file++) {
-    if (plan[file].companion) continue;
-    if (!WriteFile(scene, plan, file, 0, picture, pixels.data())) return false;
-    pipes->Release(plan[file].name);
   }
   return true;
 }
@@ -265,7 +248,7 @@ int RunRender(const RenderOptions& options) {
 
   const PictureSettings picture = PictureOf(options, context);
   if (options.frames == 0) {
-    return WriteStill(&scene, plan, picture, &pipes) ? RenderDone : RenderFailed;
+    return WriteFiles(&scene, plan, picture, 0, false, &pipes) ? RenderDone : RenderFailed;
   }
 
   // After a load the modeler redraws the view, and that draw runs the animation cycle when
@@ -282,7 +265,7 @@ int RunRender(const RenderOptions& options) {
       std::any_of(plan.begin(), plan.end(), [](const PlannedFile& file) { return file.perFrame; });
   for (int frame = options.first; perFrame && frame <= options.last; frame++) {
     SetFrame(options, startAzimuth, frame, &scene.pose);
-    if (!WriteFrame(&scene, plan, picture, frame, &pipes)) return RenderFailed;
+    if (!WriteFiles(&scene, plan, picture, frame, true, &pipes)) return RenderFailed;
     if (terminal) ShowProgress(frame, options.frames, plan);
   }
   return RenderDone;
