@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr int startSeconds = 30;
+constexpr int startSeconds = 60;
 
 pid_t server = 0;
 pid_t test = 0;
