@@ -11,19 +11,15 @@
 #include <string>
 
 #include "draw/primitive_mesh.h"
+#include "draw/scene_capture.h"
 #include "draw/scene_nodes.h"
-#include "formats/atomic_file.h"
-#include "formats/scene_capture.h"
-#include "formats/scene_transform.h"
+#include "draw/scene_transform.h"
+#include "formats/save_file.h"
 
 namespace {
 
 const double FramesPerSecond = 24;
 const double Pi = 3.14159265358979323846;
-// The view's projection: 30 degrees of vertical field, near and far planes at 1 and 100.
-const double FieldOfView = 30 * Pi / 180;
-const double Near = 1;
-const double Far = 100;
 // Differences between keys smaller than this are the rounding of the figure's matrices,
 // not motion: a node whose values move less has no channel.
 const double Still = 1e-6;
@@ -223,10 +219,10 @@ void AddCamera(tinygltf::Model* model, const CapturedScene& scene) {
   tinygltf::Camera camera;
   camera.name = "camera";
   camera.type = "perspective";
-  camera.perspective.yfov = FieldOfView;
+  camera.perspective.yfov = ViewFieldOfViewDegrees * Pi / 180;
   camera.perspective.aspectRatio = scene.aspect;
-  camera.perspective.znear = Near;
-  camera.perspective.zfar = Far;
+  camera.perspective.znear = ViewNearPlane;
+  camera.perspective.zfar = ViewFarPlane;
   model->cameras.push_back(camera);
 
   Trs trs = DecomposeMatrix(scene.camera);
@@ -279,24 +275,6 @@ void AddAnimation(GltfBuilder* builder, std::vector<NodeTrack>& tracks) {
     }
   }
   if (!animation.channels.empty()) model.animations.push_back(animation);
-}
-
-bool Save(const char* path, const std::string& bytes) {
-  AtomicFile file;
-  if (!file.Open(path)) {
-    errno = file.error();
-    return false;
-  }
-  if (std::fwrite(bytes.data(), 1, bytes.size(), file.Stream()) != bytes.size()) {
-    file.Abandon();
-    errno = file.error() ? file.error() : EIO;
-    return false;
-  }
-  if (!file.Commit()) {
-    errno = file.error();
-    return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -362,5 +340,9 @@ bool WriteGltfFile(const char* path, const SceneNode* nodes, int nodeCount,
     errno = ENOMEM;
     return false;
   }
-  return Save(path, out.str());
+  const std::string bytes = out.str();
+  return SaveFile(path, [&bytes](FILE* file) {
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    return true;
+  });
 }

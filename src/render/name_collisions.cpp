@@ -30,7 +30,7 @@ std::string ResolvePattern(const std::string& pattern, FileIdentifier* identifie
 
 }  // namespace
 
-NameCollisions::NameCollisions(const std::vector<OutputFile>& files, int first, int last,
+NameCollisions::NameCollisions(const std::vector<PlannedFile>& files, int first, int last,
                                FileIdentifier* identifier)
     : files_(files), first_(first), last_(last), identifier_(identifier) {
   for (std::size_t file = 0; file < files_.size(); file++) {
