@@ -18,7 +18,6 @@
 
 namespace {
 
-const double FramesPerSecond = 24;
 const double Pi = 3.14159265358979323846;
 // Differences between keys smaller than this are the rounding of the figure's matrices,
 // not motion: a node whose values move less has no channel.
@@ -235,11 +234,13 @@ void AddCamera(tinygltf::Model* model, const CapturedScene& scene) {
   model->scenes[0].nodes.push_back(static_cast<int>(model->nodes.size() - 1));
 }
 
-void AddAnimation(GltfBuilder* builder, std::vector<NodeTrack>& tracks) {
+// Each track is the node of the same index; the camera's node follows the figure's.
+void AddAnimation(GltfBuilder* builder, std::vector<NodeTrack>& tracks,
+                  const GltfAnimation& named) {
   tinygltf::Model& model = builder->model();
   const std::size_t keyCount = tracks[0].keys.size();
   tinygltf::Animation animation;
-  animation.name = "cycle";
+  animation.name = named.name;
   int times = -1;
   for (std::size_t n = 0; n < tracks.size(); n++) {
     for (int path = 0; path < 3; path++) {
@@ -254,7 +255,9 @@ void AddAnimation(GltfBuilder* builder, std::vector<NodeTrack>& tracks) {
       if (!moves) continue;
       if (times < 0) {
         std::vector<float> seconds;
-        for (std::size_t i = 0; i < keyCount; i++) seconds.push_back(i / FramesPerSecond);
+        for (std::size_t i = 0; i < keyCount; i++) {
+          seconds.push_back(static_cast<float>(static_cast<double>(i) / named.fps));
+        }
         times = builder->AddFloats(seconds, 1, TINYGLTF_TYPE_SCALAR, 0, true);
       }
       std::vector<float> values;
@@ -277,10 +280,22 @@ void AddAnimation(GltfBuilder* builder, std::vector<NodeTrack>& tracks) {
   if (!animation.channels.empty()) model.animations.push_back(animation);
 }
 
+// Neighbouring keys on the same side of the quaternions' double cover, so that interpolating
+// between them takes the short way round.
+void KeepRotationNear(NodeTrack* track) {
+  if (track->keys.size() < 2) return;
+  double* q = track->keys.back().rotation;
+  const double* before = track->keys[track->keys.size() - 2].rotation;
+  if (q[0] * before[0] + q[1] * before[1] + q[2] * before[2] + q[3] * before[3] < 0) {
+    for (int k = 0; k < 4; k++) q[k] = -q[k];
+  }
+}
+
 }  // namespace
 
 bool WriteGltfFile(const char* path, const SceneNode* nodes, int nodeCount,
-                   const std::vector<CapturedScene>& keys, int divisions) {
+                   const std::vector<CapturedScene>& keys, int divisions,
+                   const GltfAnimation& animation) {
   for (const CapturedScene& key : keys) {
     for (int n = 0; n < nodeCount; n++) {
       if (nodes[n].primitive < 0 ||
@@ -304,15 +319,7 @@ bool WriteGltfFile(const char* path, const SceneNode* nodes, int nodeCount,
   for (int n = 0; n < nodeCount; n++) {
     for (const CapturedScene& key : keys) {
       tracks[n].keys.push_back(LocalTransform(nodes, n, key, keys[0]));
-      // Neighbouring keys on the same side of the quaternions' double cover, so that
-      // interpolating between them takes the short way round.
-      if (tracks[n].keys.size() > 1) {
-        double* q = tracks[n].keys.back().rotation;
-        const double* before = tracks[n].keys[tracks[n].keys.size() - 2].rotation;
-        if (q[0] * before[0] + q[1] * before[1] + q[2] * before[2] + q[3] * before[3] < 0) {
-          for (int k = 0; k < 4; k++) q[k] = -q[k];
-        }
-      }
+      KeepRotationNear(&tracks[n]);
     }
     tinygltf::Node node;
     node.name = nodes[n].name;
@@ -331,7 +338,13 @@ bool WriteGltfFile(const char* path, const SceneNode* nodes, int nodeCount,
     }
   }
   AddCamera(&model, keys[0]);
-  if (keys.size() > 1) AddAnimation(&builder, tracks);
+  // The camera moves only where the keys move it; a still camera gets no channel.
+  tracks.emplace_back();
+  for (const CapturedScene& key : keys) {
+    tracks.back().keys.push_back(DecomposeMatrix(key.camera));
+    KeepRotationNear(&tracks.back());
+  }
+  if (keys.size() > 1) AddAnimation(&builder, tracks, animation);
 
   tinygltf::TinyGLTF gltf;
   std::ostringstream out;

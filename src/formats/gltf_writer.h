@@ -11,7 +11,8 @@ struct SceneNode;
 // .gltf JSON file with its buffer embedded; one self-contained file either way.
 //
 // keys holds the scenes to write, each captured from one draw: one for a still pose, or the
-// frames of a cycle, which become one animation, "cycle", at 24 frames a second. Its nodes
+// frames of a run, which become one animation, named and timed as `animation` says, with one
+// sample per frame for every node that moves, the camera's among them. Its nodes
 // are those of the table (nodeCount of them), with the first key's pose and sizes; the
 // meshes are the first key's primitives at `divisions` (see QuadricDivisions). A primitive
 // whose size changes from key to key keeps its mesh and takes the change as its node's
@@ -22,5 +23,14 @@ struct SceneNode;
 //
 // False, with errno set, when the file cannot be written completely, or EINVAL when a key
 // lacks a primitive of the table; any previous file at path is then left as it was.
+struct GltfAnimation {
+  const char* name;
+  int fps;  // samples a second
+};
+
+// The animation cycle's, as it has always been written.
+const GltfAnimation CycleAnimation = {"cycle", 24};
+
 bool WriteGltfFile(const char* path, const SceneNode* nodes, int nodeCount,
-                   const std::vector<CapturedScene>& keys, int divisions);
+                   const std::vector<CapturedScene>& keys, int divisions,
+                   const GltfAnimation& animation = CycleAnimation);

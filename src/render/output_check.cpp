@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "formats/atomic_file.h"
+#include "formats/descriptor_name.h"
 #include "render/file_identity.h"
 #include "render/name_collisions.h"
 
@@ -102,6 +103,17 @@ bool CheckStandardOutput(const RenderOutput& output, const FileIdentity& identit
   return true;
 }
 
+// A video goes back over what it wrote, moving its index to the front: it needs a regular
+// file, new or to replace, and no pipe, device or descriptor of the process.
+bool CheckVideoFile(const std::string& name, const FileIdentity& identity, std::string* problem) {
+  if (DescriptorNamed(name.c_str()) >= 0 || (identity.exists && !S_ISREG(identity.mode))) {
+    *problem =
+        CannotWrite(name, "a video needs a regular file, as it goes back over what it wrote");
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool CheckOutputs(const RenderOptions& options, const std::vector<PlannedFile>& files,
@@ -114,6 +126,9 @@ bool CheckOutputs(const RenderOptions& options, const std::vector<PlannedFile>& 
   } else if (!options.posePath.empty()) {
     pose = identifier.Identify(options.posePath);
   }
+  // The keys are read as the pose is, and no more to be written over.
+  std::vector<FileIdentity> keys;
+  for (const KeyArgument& key : options.keys) keys.push_back(identifier.Identify(key.file));
 
   NameCollisions collisions(files, options.first, options.last, &identifier);
   WriteTrial trial(files.size(), pipes);
@@ -130,6 +145,9 @@ bool CheckOutputs(const RenderOptions& options, const std::vector<PlannedFile>& 
         }
       } else {
         identity = identifier.Identify(name);
+        if (files[file].format == OutputFormat::Video && !CheckVideoFile(name, identity, problem)) {
+          return false;
+        }
         if (const int error = trial.Try(file, name, identity)) {
           *problem = CannotWrite(name, std::strerror(error));
           return false;
@@ -140,6 +158,12 @@ bool CheckOutputs(const RenderOptions& options, const std::vector<PlannedFile>& 
         *problem = CannotWrite(name, poseOnInput ? "it is the pose read from standard input"
                                                  : "it is the pose file " + options.posePath);
         return false;
+      }
+      for (std::size_t k = 0; k < keys.size(); k++) {
+        if (keys[k].exists && S_ISREG(keys[k].mode) && SameFile(identity, keys[k])) {
+          *problem = CannotWrite(name, "it is the key " + options.keys[k].file);
+          return false;
+        }
       }
       if (!collisions.Check(file, frame, identity, problem)) return false;
     }

@@ -17,12 +17,17 @@ const OutputFormatInfo OutputFormats[] = {
     // On standard output, always the JSON form.
     {OutputFormat::Gltf, "--gltf",
      "the meshes, joints and camera as glTF 2.0, binary when FILE\n"
-     "ends in .glb; with --frames, the cycle as its animation",
+     "ends in .glb; with --frames, the cycle or the keys as its\n"
+     "animation, at --fps samples a second",
      false, true, true, nullptr},
     {OutputFormat::Obj, "--obj",
      "the meshes as Wavefront OBJ, their colours in a material\n"
      "library named FILE with .mtl for its extension",
      false, true, false, MaterialLibraryName},
+    {OutputFormat::Video, "--video",
+     "with --frames, every frame as one video, by FILE's extension:\n"
+     ".mp4 (H.264), .webm (VP9) or .gif, at --fps frames a second",
+     true, false, true, nullptr},
 };
 
 const std::size_t OutputFormatCount = std::size(OutputFormats);

@@ -6,7 +6,7 @@
 #include <string>
 
 // In the order of the table below, which is also the order of --help and of a frame's files.
-enum class OutputFormat { Bmp, Png, Ray, Pov, Gltf, Obj };
+enum class OutputFormat { Bmp, Png, Ray, Pov, Gltf, Obj, Video };
 
 struct OutputFormatInfo {
   OutputFormat format;
@@ -16,7 +16,8 @@ struct OutputFormatInfo {
   bool picture;
   // A terminal can show it, so it may go to standard output while that is one.
   bool text;
-  // With frames, one file holds every frame; otherwise there is a file for each frame.
+  // With frames, one file holds every frame; otherwise there is a file for each frame. A
+  // picture of the whole run is a video, its frames added as they are drawn.
   bool wholeRun;
   // The name of a second file written beside the first, such as an OBJ file's material
   // library; null for a format that writes one file.

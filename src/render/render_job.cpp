@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,8 @@
 #include "formats/position_file.h"
 #include "formats/pov_scene.h"
 #include "formats/ray_scene.h"
+#include "formats/video_writer.h"
+#include "render/key_poses.h"
 #include "render/offscreen_context.h"
 #include "render/output_check.h"
 #include "render/output_plan.h"
@@ -88,28 +91,53 @@ bool WriteFile(FigureScene* scene, const std::vector<PlannedFile>& plan, std::si
       if (failed == path) failed = name;
       break;
     }
+    case OutputFormat::Video:
+      // Takes the frames' pictures as they are drawn (RunVideo), never one file of its own.
+      errno = EINVAL;
+      break;
   }
   if (!written) TellCannotWrite(failed, errno);
   return written;
 }
 
+// The videos of a run, each open from before the first frame until after the last: a file of
+// the whole run that takes each frame's picture as it is drawn.
+struct RunVideo {
+  std::size_t file;  // in the plan
+  std::unique_ptr<VideoWriter> writer;
+};
+
+bool IsVideo(const PlannedFile& file) {
+  return InfoOf(file.format).picture && InfoOf(file.format).wholeRun;
+}
+
 // Writes the files of the plan made in every frame (perFrame) or the files of a run without
 // frames, for frame number frame, each as the modeler's File command would: every picture
-// from one draw, each scene from a draw of its own. The pipes held for them are let go once
-// they are written.
+// from one draw, each scene from a draw of its own; and adds the frame's picture to each
+// video. The pipes held for them are let go once they are written.
 bool WriteFiles(FigureScene* scene, const std::vector<PlannedFile>& plan,
-                const PictureSettings& picture, int frame, bool perFrame, HeldPipes* pipes) {
+                const PictureSettings& picture, int frame, bool perFrame, HeldPipes* pipes,
+                std::vector<RunVideo>* videos = nullptr) {
   std::vector<unsigned char> pixels;
+  bool pictured = videos && !videos->empty();
   for (const PlannedFile& file : plan) {
-    if (file.perFrame == perFrame && InfoOf(file.format).picture && pixels.empty()) {
-      pixels.resize(PictureBytes(picture));
-      DrawPicture(scene, picture, pixels.data());
-    }
+    pictured = pictured || (file.perFrame == perFrame && InfoOf(file.format).picture);
+  }
+  if (pictured) {
+    pixels.resize(PictureBytes(picture));
+    DrawPicture(scene, picture, pixels.data());
   }
   for (std::size_t file = 0; file < plan.size(); file++) {
-    if (plan[file].perFrame != perFrame || plan[file].companion) continue;
+    if (plan[file].perFrame != perFrame || plan[file].companion || IsVideo(plan[file])) continue;
     if (!WriteFile(scene, plan, file, frame, picture, pixels.data())) return false;
     pipes->Release(plan[file].NameIn(frame));
+  }
+  if (!videos) return true;
+  for (RunVideo& video : *videos) {
+    if (!video.writer->AddFrame(pixels.data(), RowOrder::BottomUp)) {
+      Tell("cannot write " + plan[video.file].name + ": " + video.writer->reason());
+      return false;
+    }
   }
   return true;
 }
@@ -118,50 +146,103 @@ bool WriteFiles(FigureScene* scene, const std::vector<PlannedFile>& plan,
 void ShowProgress(int frame, int frames, const std::vector<PlannedFile>& plan) {
   std::string line = "frame " + std::to_string(frame + 1) + " of " + std::to_string(frames) + ":";
   for (const PlannedFile& file : plan) {
-    if (file.perFrame) line += " " + file.NameIn(frame);
+    if (file.perFrame || IsVideo(file)) line += " " + file.NameIn(frame);
   }
   std::fprintf(stderr, "%s\n", Printable(line).c_str());
   std::fflush(stderr);
 }
 
-// Frame frame of frames: the Animation value of the cycle, or the camera a turntable's part
-// of a whole turn further on from where it started.
-void SetFrame(const RenderOptions& options, float startAzimuth, int frame, Pose* pose) {
-  if (options.turntable) {
-    const double turn = 6.283185307179586 * frame / options.frames;
-    pose->camera.azimuth = static_cast<float>(startAzimuth + turn);
-  } else {
-    pose->controls[Animation] = static_cast<double>(frame) / (options.frames - 1);
-  }
-}
+// How a run's frames differ: the cycle's Animation value, a turntable's camera, or a pose
+// tweened from keys.
+struct RunFrames {
+  const RenderOptions* options;
+  // Where a turntable's camera starts.
+  float startAzimuth = 0;
+  // The keys' numbers at their frames; empty without keys.
+  std::vector<TweenKey> keys;
 
-// Writes the files that hold a whole run of frames (a glTF file): every frame, drawn as the
-// run draws it, is one key of its animation, whatever part of the frames the run writes. Drawn
-// on a copy of the scene's state, so the frames that follow are drawn exactly as without
+  // Sets scene to frame number frame: the Animation value of the cycle; the camera a
+  // turntable's part of a whole turn further on from where it started; or, with keys, the
+  // scene --pose would draw from a position file of the frame's numbers, as if the run had
+  // just started, so that no frame depends on another.
+  void Set(int frame, FigureScene* scene) const {
+    if (!keys.empty()) {
+      *scene = FigureScene(scene->width(), scene->height());
+      scene->pose = KeyedPose(keys, options->interpolation, frame);
+    } else if (options->turntable) {
+      const double turn = 6.283185307179586 * frame / options->frames;
+      scene->pose.camera.azimuth = static_cast<float>(startAzimuth + turn);
+    } else {
+      scene->pose.controls[Animation] = static_cast<double>(frame) / (options->frames - 1);
+    }
+  }
+};
+
+// Writes the files that hold a whole run of frames as scenes (a glTF file): every frame, drawn
+// as the run draws it, is one sample of its animation, whatever part of the frames the run
+// writes. Drawn on a copy of the scene, so the frames that follow are drawn exactly as without
 // these files. A turntable holds its pose, so its glTF file is that still pose, for a viewer
 // to turn round.
-bool WriteWholeRun(FigureScene* scene, const RenderOptions& options,
+bool WriteWholeRun(const FigureScene& scene, const RunFrames& frames,
                    const std::vector<PlannedFile>& plan, bool terminal) {
+  const RenderOptions& options = *frames.options;
+  const bool keyed = !frames.keys.empty();
   for (const PlannedFile& file : plan) {
-    if (file.perFrame) continue;
-    const Pose pose = scene->pose;
-    const double lastAnimation = scene->lastAnimation;
-    std::vector<CapturedScene> keys;
+    if (file.perFrame || IsVideo(file)) continue;
+    std::vector<CapturedScene> samples;
+    FigureScene copy = scene;
     for (int frame = 0; frame < (options.turntable ? 1 : options.frames); frame++) {
-      if (!options.turntable) SetFrame(options, 0, frame, &scene->pose);
-      keys.push_back(scene->Capture());
+      if (!options.turntable) frames.Set(frame, &copy);
+      samples.push_back(copy.Capture());
     }
-    scene->pose = pose;
-    scene->lastAnimation = lastAnimation;
-    if (!WriteGltfFile(WritePath(file.name).c_str(), FigureNodes, FigureNodeCount, keys,
-                       QuadricDivisions())) {
+    const GltfAnimation animation = {keyed ? "keys" : CycleAnimation.name, options.fps};
+    if (!WriteGltfFile(WritePath(file.name).c_str(), FigureNodes, FigureNodeCount, samples,
+                       QuadricDivisions(), animation)) {
       TellCannotWrite(file.name, errno);
       return false;
     }
     if (terminal) {
-      const std::string line = options.turntable ? "still pose: " + ShownName(file.name)
-                                                 : "cycle of " + std::to_string(options.frames) +
-                                                       " frames: " + ShownName(file.name);
+      const std::string run = options.turntable ? "still pose: "
+                              : keyed ? "keys over " + std::to_string(options.frames) + " frames: "
+                                      : "cycle of " + std::to_string(options.frames) + " frames: ";
+      std::fprintf(stderr, "%s\n", Printable(run + ShownName(file.name)).c_str());
+      std::fflush(stderr);
+    }
+  }
+  return true;
+}
+
+// Opens the run's videos before anything is drawn or written. False, after telling why, when
+// one cannot be made: its module missing, or its file refused.
+bool OpenVideos(const RenderOptions& options, const std::vector<PlannedFile>& plan,
+                std::vector<RunVideo>* videos) {
+  for (std::size_t file = 0; file < plan.size(); file++) {
+    if (!IsVideo(plan[file])) continue;
+    VideoFormat format = VideoFormat::Mp4;
+    VideoFormatOfName(plan[file].name, &format);
+    RunVideo video{file, std::make_unique<VideoWriter>()};
+    if (!video.writer->Open(plan[file].name.c_str(), format, options.width, options.height,
+                            options.fps)) {
+      Tell("cannot write " + plan[file].name + ": " + video.writer->reason());
+      return false;
+    }
+    videos->push_back(std::move(video));
+  }
+  return true;
+}
+
+// Puts each video in place once its last frame is in.
+bool FinishVideos(const std::vector<PlannedFile>& plan, std::vector<RunVideo>* videos,
+                  bool terminal) {
+  for (RunVideo& video : *videos) {
+    const std::string& name = plan[video.file].name;
+    if (!video.writer->Finish()) {
+      Tell("cannot write " + name + ": " + video.writer->reason());
+      return false;
+    }
+    if (terminal) {
+      const std::string line =
+          "video of " + std::to_string(video.writer->frameCount()) + " frames: " + name;
       std::fprintf(stderr, "%s\n", Printable(line).c_str());
       std::fflush(stderr);
     }
@@ -237,12 +318,25 @@ int RunRender(const RenderOptions& options) {
     ApplyPositionRecord(pose, &scene.pose);
   }
   if (options.cameraGiven) ApplyCameraOption(options.camera, &scene.pose);
+  RunFrames frames;
+  frames.options = &options;
+  for (std::size_t k = 0; k < options.keys.size(); k++) {
+    PositionRecord key;
+    if (!ReadPose(options.keys[k].file, FigureControlCount, &key, &problem)) {
+      Tell(problem);
+      return RenderImpossible;
+    }
+    frames.keys.push_back(
+        {options.keyFrames[k], KeyNumbers(key, options.cameraGiven ? options.camera : nullptr)});
+  }
   const std::vector<PlannedFile> plan = PlanFiles(options);
   HeldPipes pipes;
   if (!CheckOutputs(options, plan, &pipes, &problem)) {
     Tell(problem);
     return RenderImpossible;
   }
+  std::vector<RunVideo> videos;
+  if (!OpenVideos(options, plan, &videos)) return RenderImpossible;
   // A run of many scenes says once, not in every frame, that their format is unfinished.
   WarnOfRayScenesOnce();
 
@@ -255,18 +349,20 @@ int RunRender(const RenderOptions& options) {
   // the pose's Animation value is new; the frames follow on from it as from the window.
   if (!options.posePath.empty()) scene.Draw();
   const bool terminal = isatty(STDERR_FILENO);
-  if (!WriteWholeRun(&scene, options, plan, terminal)) return RenderFailed;
-  const float startAzimuth = scene.pose.camera.azimuth;
+  if (!WriteWholeRun(scene, frames, plan, terminal)) return RenderFailed;
+  frames.startAzimuth = scene.pose.camera.azimuth;
   // A frame needs none of the frames before it: the cycle sets the nine joints it drives from
   // the frame's Animation value alone (or set them for that value in the draw above), and
-  // leaves the others as the pose has them; a turntable's camera turns from where it started.
-  // So a run may start at any frame and still write there what the whole run writes.
+  // leaves the others as the pose has them; a turntable's camera turns from where it started;
+  // a keyed frame starts afresh. So a run may start at any frame and still write there what
+  // the whole run writes.
   const bool perFrame =
+      !videos.empty() ||
       std::any_of(plan.begin(), plan.end(), [](const PlannedFile& file) { return file.perFrame; });
   for (int frame = options.first; perFrame && frame <= options.last; frame++) {
-    SetFrame(options, startAzimuth, frame, &scene.pose);
-    if (!WriteFiles(&scene, plan, picture, frame, true, &pipes)) return RenderFailed;
+    frames.Set(frame, &scene);
+    if (!WriteFiles(&scene, plan, picture, frame, true, &pipes, &videos)) return RenderFailed;
     if (terminal) ShowProgress(frame, options.frames, plan);
   }
-  return RenderDone;
+  return FinishVideos(plan, &videos, terminal) ? RenderDone : RenderFailed;
 }

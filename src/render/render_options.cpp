@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "figure/pose.h"
+#include "formats/video_writer.h"
 #include "render/frame_name.h"
 
 const char StandardStream[] = "-";
@@ -161,15 +162,51 @@ bool ReadTurntable(const std::string&, RenderOptions* options, std::string*) {
   return true;
 }
 
+bool ReadKey(const std::string& value, RenderOptions* options, std::string* problem) {
+  const KeyArgument key = ReadKeyArgument(value);
+  if (key.file.empty()) {
+    *problem = "--key needs a position file name";
+    return false;
+  }
+  if (key.file == StandardStream) {
+    *problem = "--key needs a position file, not -: standard input holds one pose at most";
+    return false;
+  }
+  options->keys.push_back(key);
+  return true;
+}
+
+bool ReadInterpolation(const std::string& value, RenderOptions* options, std::string* problem) {
+  if (value == "smooth") {
+    options->interpolation = Interpolation::Smooth;
+  } else if (value == "linear") {
+    options->interpolation = Interpolation::Linear;
+  } else {
+    *problem = "unknown interpolation " + value + ": use smooth or linear";
+    return false;
+  }
+  return true;
+}
+
+bool ReadFps(const std::string& value, RenderOptions* options, std::string* problem) {
+  if (!ReadCount(value.c_str(), &options->fps, 1, VideoFpsLimit)) {
+    *problem = "--fps needs a whole number of frames a second from 1 to " +
+               std::to_string(VideoFpsLimit) + ", not " + value;
+    return false;
+  }
+  return true;
+}
+
 // Every option but the outputs, in the order of --help. What follows an option in --help
 // is its value, read as its next argument or after "=", as in "--size 640x480" or
 // "--size=640x480"; an option without one takes none. The last three have no reader: the
-// parser answers them itself.
+// parser answers them itself. An option that repeats may be given more than once.
 struct OptionEntry {
   const char* option;
   const char* value;  // null for an option that takes none
   const char* help;   // its lines in --help
   OptionReader read;
+  bool repeats = false;
 };
 
 const OptionEntry optionTable[] = {
@@ -208,6 +245,23 @@ const OptionEntry optionTable[] = {
      "with --frames N: frame i turns the camera by i/N of a full turn\n"
      "around the point it looks at, and the pose stays as it is",
      ReadTurntable},
+    {"--key", "FILE[@FRAME]",
+     "with --frames N, a key pose, a position file read as --pose reads\n"
+     "one; give two or more. Each is at the frame after its last @, or\n"
+     "with no frame named for any, they are spread evenly from frame 0\n"
+     "to N-1. Every number of the pose, the camera's too, moves from\n"
+     "key to key; frames before the first key and after the last hold\n"
+     "it. Not with --pose or --turntable; with --camera, every frame\n"
+     "has that camera",
+     ReadKey, true},
+    {"--interpolation", "HOW",
+     "how --key's numbers move between keys: smooth (default), a curve\n"
+     "that never overshoots a key, or linear",
+     ReadInterpolation},
+    {"--fps", "N",
+     "frames a second of --video and of --gltf's animation: a whole\n"
+     "number from 1 to 1000 (default 24; at most 50 for a GIF)",
+     ReadFps},
     {"--help", nullptr, "show this text and exit", nullptr},
     {"--version", nullptr, "show the version and exit", nullptr},
     {"--", nullptr,
@@ -352,10 +406,70 @@ bool CheckOutputNames(const RenderOptions& options, std::string* problem) {
       if (CheckFramePattern(output.path, &ignored)) {
         *problem = "with --frames, the name " + output.path + " of " +
                    InfoOf(output.format).option +
-                   " needs no number field: one file holds the whole cycle";
+                   " needs no number field: one file holds the whole run";
         return false;
       }
     } else if (!CheckFramePattern(output.path, problem)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// What the keys, their tween, the rate and a video ask, with the rest of the request.
+bool CheckAnimationRequest(const std::set<std::string>& given, RenderOptions* options,
+                           std::string* problem) {
+  if (!options->keys.empty()) {
+    // Each key is a whole pose; a turntable's camera and the keys' cameras would both move it.
+    if (given.count("--pose") > 0) {
+      *problem = "--key cannot go with --pose: each key is a whole pose, read as --pose reads one";
+      return false;
+    }
+    if (options->turntable) {
+      *problem =
+          "--key cannot go with --turntable: the keys move the camera; give --camera to hold "
+          "it still";
+      return false;
+    }
+    if (!PlaceKeyFrames(options->keys, options->frames, &options->keyFrames, problem)) {
+      return false;
+    }
+  } else if (given.count("--interpolation") > 0) {
+    *problem = "--interpolation is for the tween of --key";
+    return false;
+  }
+  if (given.count("--fps") > 0 && options->frames == 0) {
+    *problem = "--fps needs --frames N: it is the rate of a run's frames";
+    return false;
+  }
+  for (const RenderOutput& output : options->outputs) {
+    if (output.format != OutputFormat::Video) continue;
+    if (options->frames == 0) {
+      *problem = "--video needs --frames N, the number of frames it holds";
+      return false;
+    }
+    if (given.count("--first") > 0 || given.count("--last") > 0) {
+      *problem = "--video holds every frame: it cannot go with --first or --last";
+      return false;
+    }
+    if (options->transparent) {
+      *problem = "--video cannot go with --transparent: a video has no transparency";
+      return false;
+    }
+    if (output.path == StandardStream) {
+      *problem = "--video needs a file name, not -: a video goes back over what it wrote";
+      return false;
+    }
+    VideoFormat format;
+    if (!VideoFormatOfName(output.path, &format)) {
+      *problem =
+          "unknown video format of " + output.path + ": give a name ending in .mp4, .webm or .gif";
+      return false;
+    }
+    const std::string refused =
+        VideoRequestProblem(format, options->width, options->height, options->fps);
+    if (!refused.empty()) {
+      *problem = "cannot write " + output.path + ": " + refused;
       return false;
     }
   }
@@ -424,7 +538,7 @@ CommandLine ParseRenderOptions(int argc, const char* const* argv, RenderOptions*
       }
       value = argv[++i];
     }
-    if (!given.insert(option).second) {
+    if (!given.insert(option).second && !(entry && entry->repeats)) {
       *problem = option + " is given twice";
       return CommandLine::Invalid;
     }
@@ -447,6 +561,7 @@ CommandLine ParseRenderOptions(int argc, const char* const* argv, RenderOptions*
     *problem = "nothing to write: give " + OutputOptionList() + " (see --help)";
     return CommandLine::Invalid;
   }
+  if (!CheckAnimationRequest(given, options, problem)) return CommandLine::Invalid;
   if (!CheckOutputNames(*options, problem)) return CommandLine::Invalid;
   return CommandLine::Render;
 }

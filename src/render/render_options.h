@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "draw/draw_settings.h"
+#include "figure/tween.h"
+#include "render/key_frames.h"
 #include "render/output_format.h"
 
 struct RenderOutput {
@@ -55,6 +57,15 @@ struct RenderOptions {
   // With frames: frame i turns the camera by i/frames of a full turn around the point it
   // looks at, and the pose, Animation included, stays as it is.
   bool turntable = false;
+
+  // With frames, the poses the run moves through instead of the cycle: at least two position
+  // files, each at the frame keyFrames gives (rising strictly, within the frames); every
+  // number of the pose moves from key to key as interpolation says.
+  std::vector<KeyArgument> keys;
+  std::vector<int> keyFrames;
+  Interpolation interpolation = Interpolation::Smooth;
+  // Frames a second of a video and of a glTF file's animation.
+  int fps = 24;
 };
 
 enum class CommandLine { Render, Help, Version, Invalid };

@@ -175,7 +175,7 @@ const RefusedCase refusedCases[] = {
     {"TransparentTwice",  {"--transparent", "--png", "a.png", "--transparent"}, "--transparent is given twice"},
     {"TransparentBmp",    {"--transparent", "--png", "a.png", "--bmp", "a.bmp"}, "--transparent cannot go with --bmp: a BMP picture has no transparency"},
     {"TransparentNoPng",  {"--transparent", "--ray", "a.ray"},  "--transparent is for PNG pictures: give --png"},
-    {"GltfWithFrameField", {"--frames", "3", "--gltf", "walk-%02d.glb"}, "with --frames, the name walk-%02d.glb of --gltf needs no number field: one file holds the whole cycle"},
+    {"GltfWithFrameField", {"--frames", "3", "--gltf", "walk-%02d.glb"}, "with --frames, the name walk-%02d.glb of --gltf needs no number field: one file holds the whole run"},
     {"GltfNameTakenByAFrame", {"--frames", "3", "--gltf", "f-2.png", "--png", "f-%d.png"}, "the name f-2.png is given for two outputs"},
     {"ObjNamedAsItsLibrary", {"--obj", "a.mtl"},                "the name a.mtl is given for two outputs"},
     {"LibraryNameTaken",  {"--obj", "a.obj", "--ray", "a.mtl"}, "the name a.mtl is given for two outputs"},
