@@ -22,6 +22,7 @@
 #include "formats/temporary_files.h"
 #include "support/child_process.h"
 #include "support/temp_folder.h"
+#include "support/video_probe.h"
 #include "support/write_failures.h"
 
 namespace {
@@ -103,72 +104,6 @@ int WriteClip(const std::string& path, VideoFormat format, int fps, int count,
   return writer.Finish() ? 0 : writer.error();
 }
 
-// ffprobe's "key=value" lines, keys prefixed by their section's first letter ("s.", "f.",
-// "p." for streams, the format, packets); a packet's keys hold the last packet's values,
-// and "durations" every packet's duration in order.
-std::map<std::string, std::string> Probe(const std::string& path) {
-  const ProcessResult result = RunProgram(
-      MODELER_FFPROBE,
-      {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
-       "stream=codec_name,pix_fmt,nb_read_frames,r_frame_rate,avg_frame_rate,color_space,"
-       "color_transfer,color_primaries,color_range,width,height:format=duration:"
-       "packet=duration_time",
-       "-of", "compact=nokey=0", path},
-      ".");
-  EXPECT_EQ(result.status, 0) << result.err;
-  std::map<std::string, std::string> values;
-  std::istringstream lines(result.out);
-  std::string line;
-  while (std::getline(lines, line)) {
-    std::istringstream fields(line);
-    std::string field;
-    std::string section;
-    while (std::getline(fields, field, '|')) {
-      const std::string::size_type equals = field.find('=');
-      if (equals == std::string::npos) {
-        section = field.substr(0, 1) + ".";
-        continue;
-      }
-      values[section + field.substr(0, equals)] = field.substr(equals + 1);
-      if (section == "p." && field.substr(0, equals) == "duration_time") {
-        values["durations"] += field.substr(equals + 1) + " ";
-      }
-    }
-  }
-  return values;
-}
-
-// Every frame of the video decoded to RGB, top row first; YCbCr read as BT.709 in the video
-// range, whatever the file says.
-std::vector<std::vector<unsigned char>> Decode(const std::string& path, bool yuv) {
-  TempFolder folder;
-  const std::string raw = folder.Path("frames.rgb");
-  std::vector<std::string> args = {"-v", "error", "-i", path};
-  if (yuv) {
-    args.insert(args.end(), {"-vf", "scale=in_color_matrix=bt709:in_range=tv:out_range=pc"});
-  }
-  args.insert(args.end(), {"-pix_fmt", "rgb24", "-f", "rawvideo", raw});
-  const ProcessResult result = RunProgram(MODELER_FFMPEG, args, folder.path());
-  EXPECT_EQ(result.status, 0) << result.err;
-  const std::string bytes = ReadFile(raw);
-  const std::size_t size = 3 * width * height;
-  std::vector<std::vector<unsigned char>> frames;
-  for (std::size_t at = 0; at + size <= bytes.size(); at += size) {
-    frames.emplace_back(bytes.begin() + at, bytes.begin() + at + size);
-  }
-  return frames;
-}
-
-double Psnr(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b) {
-  double sum = 0;
-  for (std::size_t i = 0; i < a.size(); i++) {
-    const double d = static_cast<double>(a[i]) - b[i];
-    sum += d * d;
-  }
-  const double mse = sum / a.size();
-  return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
-}
-
 // The top-level boxes of an MP4 file, in order, as "ftyp moov mdat ".
 std::string TopLevelBoxes(const std::string& bytes) {
   std::string boxes;
@@ -226,7 +161,7 @@ TEST_P(VideoClip, HoldsEveryFrameInItsCodecAtItsRateCloseToThePictures) {
   ASSERT_EQ(WriteClip(path, c.format, c.fps, count, c.rows), 0);
   EXPECT_EQ(ListFolder(folder.path()), std::string(c.name) + "\n");
 
-  std::map<std::string, std::string> probe = Probe(path);
+  std::map<std::string, std::string> probe = ProbeVideo(path);
   EXPECT_EQ(probe["s.codec_name"], c.codec);
   EXPECT_EQ(probe["s.nb_read_frames"], std::to_string(count));
   EXPECT_EQ(probe["s.width"], std::to_string(width));
@@ -263,7 +198,7 @@ TEST_P(VideoClip, HoldsEveryFrameInItsCodecAtItsRateCloseToThePictures) {
   }
 
   const std::vector<std::vector<unsigned char>> decoded =
-      Decode(path, c.format != VideoFormat::Gif);
+      DecodeVideo(path, c.format != VideoFormat::Gif, width, height);
   ASSERT_EQ(decoded.size(), static_cast<std::size_t>(count));
   for (int i = 0; i < count; i++) {
     EXPECT_GE(Psnr(decoded[i], Frame(i)), c.leastPsnr) << "frame " << i;

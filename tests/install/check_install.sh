@@ -51,6 +51,12 @@ done
 # The video module, which modeler-render loads from the library folder to write a video.
 [ -n "$(find "$prefix" -path '*/modeler/modeler-video.so' -type f)" ] ||
   fail "the video module modeler-video.so is not installed"
+# ... and finds there: the installed command writes a video, with no build tree around.
+if [ -x "$prefix/bin/modeler-render" ]; then
+  (cd "$prefix" && bin/modeler-render --size 64x48 --frames 2 --video walk.mp4) ||
+    fail "the installed modeler-render cannot write a video"
+  [ -s "$prefix/walk.mp4" ] || fail "the installed modeler-render wrote no video"
+fi
 completion=$prefix/share/bash-completion/completions/modeler-render
 [ -s "$completion" ] || fail "${completion#"$prefix"/} is missing or empty"
 

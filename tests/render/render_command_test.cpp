@@ -105,7 +105,7 @@ const RefusedCase refusedCases[] = {
     {"MissingValue",      {"--png"},                            "--png needs a value (see --help)"},
     {"EmptyName",         {"--png="},                           "--png needs a file name"},
     {"GivenTwice",        {"--png", "a.png", "--png", "b.png"}, "--png is given twice"},
-    {"NoOutput",          {"--size", "640x480"},                "nothing to write: give --bmp, --png, --ray, --pov, --gltf or --obj (see --help)"},
+    {"NoOutput",          {"--size", "640x480"},                "nothing to write: give --bmp, --png, --ray, --pov, --gltf, --obj or --video (see --help)"},
     {"SameNameTwice",     {"--png", "a", "--bmp", "a"},         "the name a is given for two outputs"},
     {"FramesShareAName",  {"--frames", "12", "--png", "f%d", "--bmp", "f%02d"}, "the name f10 is given for two outputs"},
     {"SizeWithoutHeight", {"--size", "800", "--png", "a.png"},  "bad size 800: give it as WIDTHxHEIGHT in pixels, such as 800x600"},
@@ -181,6 +181,48 @@ const RefusedCase refusedCases[] = {
     {"LibraryNameTaken",  {"--obj", "a.obj", "--ray", "a.mtl"}, "the name a.mtl is given for two outputs"},
     {"LibraryIsAFolder",  {"--gltf", "a.glb", "--obj", "folder.obj"}, "cannot write folder.mtl: Is a directory"},
     {"ObjOnStandardOutput", {"--obj", "-"},                     "--obj needs a file name, not -: its material library is written beside it"},
+    // Keys: two or more, within the frames, each a position file that is not an output.
+    {"OneKey",            {"--frames", "3", "--key", "pose.pos", "--png", "f-%d.png"}, "--key needs at least two keys, one to start from and one to go to"},
+    {"KeysWithoutFrames", {"--key", "pose.pos", "--key", "pose.pos", "--png", "a.png"}, "--key needs --frames N, the number of frames the keys are spread over"},
+    {"MoreKeysThanFrames",{"--frames", "2", "--key", "pose.pos", "--key", "pose.pos", "--key", "pose.pos", "--png", "f-%d.png"}, "3 keys do not fit in 2 frames: give no more --key than --frames"},
+    {"KeyOnInput",        {"--frames", "3", "--key", "-", "--key", "pose.pos", "--png", "f-%d.png"}, "--key needs a position file, not -: standard input holds one pose at most", Streams::PoseOnInput},
+    {"KeyIsAnOutput",     {"--frames", "3", "--key", "pose.pos", "--key", "hard.pos", "--gltf", "pose.pos"}, "cannot write pose.pos: it is the key pose.pos"},
+    {"KeyIsAFrame",       {"--frames", "3", "--key", "pose.pos", "--key", "f-0.png", "--png", "f-%d.png"}, "cannot read f-0.png: not a position file"},
+    {"KeyBehindALink",    {"--frames", "3", "--key", "link.pos", "--key", "pose.pos", "--obj", "f-%d.obj", "--gltf", "hard.pos"}, "cannot write hard.pos: it is the key link.pos"},
+    {"KeyMissing",        {"--frames", "3", "--key", "pose.pos", "--key", "gone.pos", "--png", "f-%d.png"}, "cannot read gone.pos: No such file or directory"},
+    {"KeyUnreadable",     {"--frames", "3", "--key", "notes.pos", "--key", "pose.pos", "--png", "f-%d.png"}, "cannot read notes.pos: not a position file"},
+    {"KeyIsAPipe",        {"--frames", "3", "--key", "pose.pos", "--key", "pipe", "--png", "f-%d.png"}, "cannot read pipe: ..."},
+    {"KeyFramesBackwards",{"--frames", "9", "--key", "pose.pos@4", "--key", "pose.pos@2", "--png", "f-%d.png"}, "the key pose.pos@2 must come after frame 4: key frames rise from one --key to the next"},
+    {"KeyFramesTwice",    {"--frames", "9", "--key", "pose.pos@4", "--key", "pose.pos@4", "--png", "f-%d.png"}, "the key pose.pos@4 must come after frame 4: key frames rise from one --key to the next"},
+    {"KeyFrameBeyond",    {"--frames", "9", "--key", "pose.pos@0", "--key", "pose.pos@9", "--png", "f-%d.png"}, "the key pose.pos@9 is beyond the last frame, 8"},
+    {"KeyFrameHuge",      {"--frames", "9", "--key", "pose.pos@0", "--key", "pose.pos@99999999999999999999", "--png", "f-%d.png"}, "the key pose.pos@2147483647 is beyond the last frame, 8"},
+    {"KeyFramesForSome",  {"--frames", "9", "--key", "pose.pos@0", "--key", "pose.pos", "--png", "f-%d.png"}, "the key pose.pos names no frame: give FILE@FRAME for every --key, or for none to spread them evenly"},
+    {"KeyWithPose",       {"--frames", "3", "--pose", "pose.pos", "--key", "pose.pos", "--key", "pose.pos", "--png", "f-%d.png"}, "--key cannot go with --pose: each key is a whole pose, read as --pose reads one"},
+    {"KeyWithTurntable",  {"--frames", "3", "--turntable", "--key", "pose.pos", "--key", "pose.pos", "--png", "f-%d.png"}, "--key cannot go with --turntable: the keys move the camera; give --camera to hold it still"},
+    {"UnknownInterpolation", {"--frames", "3", "--key", "pose.pos", "--key", "pose.pos", "--interpolation", "cubic", "--png", "f-%d.png"}, "unknown interpolation cubic: use smooth or linear"},
+    {"InterpolationAlone",{"--frames", "3", "--interpolation", "linear", "--png", "f-%d.png"}, "--interpolation is for the tween of --key"},
+    // Videos: a file of a known kind, of every frame, at a rate and size it can hold.
+    {"VideoUnknownKind",  {"--frames", "3", "--video", "walk.avi"},  "unknown video format of walk.avi: give a name ending in .mp4, .webm or .gif"},
+    {"VideoNameOnlyAnExtension", {"--frames", "3", "--video", "sub/.mp4"}, "unknown video format of sub/.mp4: give a name ending in .mp4, .webm or .gif"},
+    {"VideoOnStandardOutput", {"--frames", "3", "--video", "-"},   "--video needs a file name, not -: a video goes back over what it wrote"},
+    {"VideoOnADescriptor",{"--frames", "3", "--video", "stdout.mp4", "--png", "f-%d.png"}, "cannot write stdout.mp4: a video needs a regular file, as it goes back over what it wrote"},
+    {"VideoIntoADescriptor", {"--frames", "3", "--video", "/proc/self/fd/1"}, "unknown video format of /proc/self/fd/1: give a name ending in .mp4, .webm or .gif"},
+    {"VideoIntoAPipe",    {"--frames", "3", "--video", "pipe.gif", "--png", "f-%d.png"}, "cannot write pipe.gif: a video needs a regular file, as it goes back over what it wrote"},
+    {"VideoWithoutFrames",{"--video", "walk.mp4"},                   "--video needs --frames N, the number of frames it holds"},
+    {"VideoWithFirst",    {"--frames", "3", "--first", "1", "--video", "walk.mp4"}, "--video holds every frame: it cannot go with --first or --last"},
+    {"VideoWithLast",     {"--frames", "3", "--last", "1", "--video", "walk.webm"}, "--video holds every frame: it cannot go with --first or --last"},
+    {"VideoTransparent",  {"--frames", "3", "--transparent", "--png", "f-%d.png", "--video", "walk.webm"}, "--video cannot go with --transparent: a video has no transparency"},
+    {"VideoFrameField",   {"--frames", "3", "--video", "walk-%d.mp4"}, "with --frames, the name walk-%d.mp4 of --video needs no number field: one file holds the whole run"},
+    {"Mp4OddWidth",       {"--frames", "3", "--size", "801x600", "--video", "walk.mp4"}, "cannot write walk.mp4: an MP4 needs an even width and height, not 801x600"},
+    {"Mp4OddHeight",      {"--frames", "3", "--size", "800x601", "--video", "walk.MP4"}, "cannot write walk.MP4: an MP4 needs an even width and height, not 800x601"},
+    {"VideoOverAFrame",   {"--frames", "3", "--gltf", "walk.gif", "--video", "walk.gif"}, "the name walk.gif is given for two outputs"},
+    {"FpsZero",           {"--frames", "3", "--fps", "0", "--video", "walk.mp4"},    "--fps needs a whole number of frames a second from 1 to 1000, not 0"},
+    {"FpsNegative",       {"--frames", "3", "--fps", "-24", "--video", "walk.mp4"},  "--fps needs a whole number of frames a second from 1 to 1000, not -24"},
+    {"FpsFraction",       {"--frames", "3", "--fps", "23.976", "--video", "walk.mp4"}, "--fps needs a whole number of frames a second from 1 to 1000, not 23.976"},
+    {"FpsNotANumber",     {"--frames", "3", "--fps=fast", "--video", "walk.mp4"},    "--fps needs a whole number of frames a second from 1 to 1000, not fast"},
+    {"FpsTooHigh",        {"--frames", "3", "--fps", "1001", "--video", "walk.mp4"}, "--fps needs a whole number of frames a second from 1 to 1000, not 1001"},
+    {"FpsTooHighForAGif", {"--frames", "3", "--fps", "51", "--video", "walk.gif"},   "cannot write walk.gif: a GIF plays at most 50 frames a second, its delays being whole hundredths of a second of at least 2, not 51"},
+    {"FpsWithoutFrames",  {"--fps", "30", "--png", "a.png"},                         "--fps needs --frames N: it is the rate of a run's frames"},
 };
 // clang-format on
 
@@ -207,6 +249,8 @@ TEST_P(Refused, SaysWhyInOneLineAndWritesNothing) {
   WriteFile(folder.Path("afile"), "a file, not a folder\n");
   ASSERT_EQ(mkdir(folder.Path("sub").c_str(), 0755), 0);
   ASSERT_EQ(mkfifo(folder.Path("pipe").c_str(), 0644), 0);
+  ASSERT_EQ(mkfifo(folder.Path("pipe.gif").c_str(), 0644), 0);
+  ASSERT_EQ(symlink("/dev/stdout", folder.Path("stdout.mp4").c_str()), 0);
   ASSERT_EQ(symlink("pose.pos", folder.Path("link.pos").c_str()), 0);
   ASSERT_EQ(link(folder.Path("pose.pos").c_str(), folder.Path("hard.pos").c_str()), 0);
   ASSERT_EQ(symlink("loop", folder.Path("loop").c_str()), 0);
