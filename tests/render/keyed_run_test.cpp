@@ -1,0 +1,267 @@
+// modeler-render turning key poses into frames, a glTF animation and videos, checked as a
+// person checks them: each key's frame against the --pose picture of its file, the glTF's
+// samples against the frames, the videos through FFmpeg's own tools, and a run split in two
+// against the whole.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/child_process.h"
+#include "support/gltf_file.h"
+#include "support/png_decode.h"
+#include "support/temp_folder.h"
+#include "support/video_probe.h"
+
+namespace {
+
+// Three keys as File > Save Position File writes them: the camera, then every control. The
+// first holds Animation at 0 and so keeps its own joints; the other two share Animation 0.5,
+// so the frames between them are the cycle's joints at a constant value. The second's
+// elevation is negative, which a pose takes one turn up; the third moves the point looked at.
+const char* const SavedKeys[] = {
+    "0.200000 3.141593 -50.000000 0.000000 0.000000 0.000000 0.000000\n"
+    "0 0.000000\n1 2.000000\n2 10.000000\n3 0.000000\n4 -60.000000\n5 0.000000\n6 0.000000\n"
+    "7 -60.000000\n8 0.000000\n9 0.000000\n10 0.000000\n11 0.000000\n12 0.000000\n13 0.000000\n",
+    "-0.150000 2.500000 -38.000000 0.000000 0.000000 1.000000 0.000000\n"
+    "0 0.500000\n1 2.400000\n2 -20.000000\n3 15.000000\n4 40.000000\n5 10.000000\n6 30.000000\n"
+    "7 30.000000\n8 -5.000000\n9 20.000000\n10 -40.000000\n11 25.000000\n12 5.000000\n"
+    "13 10.000000\n",
+    "0.400000 3.900000 -44.000000 0.000000 0.500000 0.000000 -1.000000\n"
+    "0 0.500000\n1 1.800000\n2 35.000000\n3 -10.000000\n4 -20.000000\n5 -10.000000\n"
+    "6 60.000000\n7 10.000000\n8 15.000000\n9 45.000000\n10 20.000000\n11 50.000000\n"
+    "12 -30.000000\n13 40.000000\n",
+};
+const char* const SavedKeyNames[] = {"wave.pos", "bow.pos", "jump.pos"};
+
+// A key file's numbers in order: the camera's seven, then the fourteen controls' values.
+std::vector<double> Numbers(const char* text) {
+  std::istringstream words(text);
+  std::vector<double> numbers(21);
+  for (int i = 0; i < 7; i++) words >> numbers[i];
+  for (int index; words >> index;) words >> numbers[7 + index];
+  return numbers;
+}
+
+// A position file holding numbers.
+std::string PositionText(const std::vector<double>& numbers) {
+  char line[64];
+  std::string text;
+  for (int i = 0; i < 7; i++) {
+    std::snprintf(line, sizeof line, "%.9g%c", numbers[i], i < 6 ? ' ' : '\n');
+    text += line;
+  }
+  for (int i = 0; i < 14; i++) {
+    std::snprintf(line, sizeof line, "%d %.17g\n", i, numbers[7 + i]);
+    text += line;
+  }
+  return text;
+}
+
+class KeyedRun : public testing::Test {
+ protected:
+  void SetUp() override {
+    for (int k = 0; k < 3; k++) WriteFile(folder.Path(SavedKeyNames[k]), SavedKeys[k]);
+  }
+
+  void Render(const std::vector<std::string>& args, const std::string& where = "") {
+    const ProcessResult result =
+        RunProgram(MODELER_RENDER, args, where.empty() ? folder.path() : where);
+    ASSERT_EQ(result.status, 0) << result.err;
+  }
+
+  // The keys at frames 0, 4 and 8 of nine.
+  std::vector<std::string> Keys(const std::string& folderPrefix = "") const {
+    return {"--frames", "9",
+            "--key",    folderPrefix + "wave.pos@0",
+            "--key",    folderPrefix + "bow.pos@4",
+            "--key",    folderPrefix + "jump.pos@8"};
+  }
+
+  TempFolder folder;
+};
+
+std::vector<std::string> Join(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+TEST_F(KeyedRun, AKeysFrameIsThePosePictureOfItsFileByteForByte) {
+  const std::vector<std::string> size = {"--size", "160x120"};
+  const std::vector<std::string> camera = {"--camera", "-0.1,1.5,-60,1,2,3"};
+  for (const char* interpolation : {"smooth", "linear"}) {
+    for (bool withCamera : {false, true}) {
+      SCOPED_TRACE(std::string(interpolation) + (withCamera ? " with --camera" : ""));
+      std::vector<std::string> request =
+          Join(Join(Keys(), size), {"--interpolation", interpolation, "--png", "f-%d.png"});
+      if (withCamera) request = Join(request, camera);
+      ASSERT_NO_FATAL_FAILURE(Render(request));
+      for (int k = 0; k < 3; k++) {
+        std::vector<std::string> pose =
+            Join({"--pose", SavedKeyNames[k], "--png", "pose.png"}, size);
+        if (withCamera) pose = Join(pose, camera);
+        ASSERT_NO_FATAL_FAILURE(Render(pose));
+        EXPECT_TRUE(ReadFile(folder.Path("f-" + std::to_string(4 * k) + ".png")) ==
+                    ReadFile(folder.Path("pose.png")))
+            << SavedKeyNames[k];
+      }
+    }
+  }
+}
+
+// The run in two halves, as over two machines, writes what the whole run writes: the
+// frames past the middle hold Animation at 0.5 and must still get the cycle's joints.
+TEST_F(KeyedRun, HalvesOfTheRunAreTheWholeRun) {
+  ASSERT_EQ(mkdir(folder.Path("whole").c_str(), 0755), 0);
+  const std::vector<std::string> outputs = {"--size", "96x72",    "--png", "f-%d.png",
+                                            "--ray",  "f-%d.ray", "--obj", "f-%d.obj",
+                                            "--gltf", "keys.glb"};
+  ASSERT_NO_FATAL_FAILURE(Render(Join(Keys("../"), outputs), folder.Path("whole")));
+  ASSERT_EQ(mkdir(folder.Path("split").c_str(), 0755), 0);
+  for (const std::vector<std::string>& range :
+       std::vector<std::vector<std::string>>{{"--last", "4"}, {"--first", "5"}}) {
+    ASSERT_NO_FATAL_FAILURE(Render(Join(Join(Keys("../"), outputs), range), folder.Path("split")));
+  }
+  const std::string names = ListFolder(folder.Path("whole"));
+  ASSERT_EQ(ListFolder(folder.Path("split")), names);
+  std::istringstream lines(names);
+  for (std::string name; std::getline(lines, name);) {
+    EXPECT_TRUE(ReadFile(folder.Path("split/" + name)) == ReadFile(folder.Path("whole/" + name)))
+        << name << " differs";
+  }
+}
+
+// The world corners of every mesh, and the camera's place, of a file at one sample, against
+// another's still pose. A mesh whose size changes keeps the first sample's corners and takes
+// the change as its node's scale, so corners are compared, not the nodes' matrices.
+void ExpectSamePlaces(const GltfFile& run, int sample, const GltfFile& still) {
+  ASSERT_EQ(run.nodes.size(), still.nodes.size());
+  for (std::size_t n = 0; n < run.nodes.size(); n++) {
+    SCOPED_TRACE(run.nodes[n].name + " at sample " + std::to_string(sample));
+    if (run.nodes[n].camera) {
+      for (int e = 0; e < 16; e++) {
+        EXPECT_NEAR(run.worlds[sample][n][e], still.worlds[0][n][e], 1e-4) << "element " << e;
+      }
+    }
+    if (run.nodes[n].mesh < 0) continue;
+    const std::vector<float>& a = run.positions[run.nodes[n].mesh];
+    const std::vector<float>& b = still.positions[still.nodes[n].mesh];
+    ASSERT_EQ(a.size(), b.size());
+    for (std::size_t i = 0; i + 2 < a.size(); i += 3) {
+      const Matrix& ma = run.worlds[sample][n];
+      const Matrix& mb = still.worlds[0][n];
+      for (int r = 0; r < 3; r++) {
+        const double pa = ma[r] * a[i] + ma[4 + r] * a[i + 1] + ma[8 + r] * a[i + 2] + ma[12 + r];
+        const double pb = mb[r] * b[i] + mb[4 + r] * b[i + 1] + mb[8 + r] * b[i + 2] + mb[12 + r];
+        ASSERT_NEAR(pa, pb, 1e-4) << "corner " << i / 3;
+      }
+    }
+  }
+}
+
+TEST_F(KeyedRun, GltfKeysAreTheFramesPosesAndPassTheValidator) {
+  ASSERT_NO_FATAL_FAILURE(Render(Join(Keys(), {"--interpolation", "linear", "--fps", "30", "--size",
+                                               "320x240", "--gltf", "keys.glb"})));
+  const ProcessResult validated = RunProgram(
+      MODELER_NODE,
+      {MODELER_TEST_DATA "/support/validate_gltf.js", MODELER_GLTF_VALIDATOR, "keys.glb"},
+      folder.path());
+  EXPECT_EQ(validated.status, 0) << validated.out << validated.err;
+  EXPECT_NE(validated.out.find("keys.glb: 0 errors, 0 warnings,"), std::string::npos)
+      << validated.out;
+
+  GltfFile run;
+  std::string problem;
+  ASSERT_TRUE(ReadGltfFile(folder.Path("keys.glb"), &run, &problem)) << problem;
+  EXPECT_EQ(run.animations, std::vector<std::string>{"keys"});
+  ASSERT_EQ(run.times.size(), 9u);
+  for (int i = 0; i < 9; i++) EXPECT_FLOAT_EQ(run.times[i], i / 30.0f);
+  const int camera = run.Find("camera");
+  ASSERT_GE(camera, 0);
+  EXPECT_EQ(run.nodes[camera].animated, (std::set<std::string>{"translation", "rotation"}));
+
+  // Each key's sample, and the sample halfway between two keys, is the still glTF of a
+  // position file of that frame's numbers: the key's own, or the mean of the two.
+  std::vector<std::vector<double>> keys;
+  for (const char* text : SavedKeys) keys.push_back(Numbers(text));
+  for (int frame = 0; frame <= 8; frame += 2) {
+    SCOPED_TRACE("frame " + std::to_string(frame));
+    std::vector<double> numbers = keys[frame / 4];
+    if (frame % 4 != 0) {
+      for (std::size_t i = 0; i < numbers.size(); i++) {
+        numbers[i] = (keys[frame / 4][i] + keys[frame / 4 + 1][i]) / 2;
+      }
+    }
+    WriteFile(folder.Path("frame.pos"), PositionText(numbers));
+    ASSERT_NO_FATAL_FAILURE(
+        Render({"--pose", "frame.pos", "--size", "320x240", "--gltf", "frame.glb"}));
+    GltfFile still;
+    ASSERT_TRUE(ReadGltfFile(folder.Path("frame.glb"), &still, &problem)) << problem;
+    ExpectSamePlaces(run, frame, still);
+  }
+}
+
+struct VideoCase {
+  const char* name;
+  const char* codec;
+  double leastPsnr;
+};
+
+TEST_F(KeyedRun, VideosHoldEveryFrameAtTheRateCloseToThePictures) {
+  const int width = 320, height = 240, frames = 9, fps = 12;
+  const VideoCase videos[] = {
+      {"keys.mp4", "h264", 35}, {"keys.webm", "vp9", 35}, {"keys.gif", "gif", 30}};
+  for (const VideoCase& video : videos) {
+    SCOPED_TRACE(video.name);
+    ASSERT_NO_FATAL_FAILURE(Render(Join(Keys(), {"--size", "320x240", "--fps", std::to_string(fps),
+                                                 "--png", "f-%d.png", "--video", video.name})));
+    std::map<std::string, std::string> probe = ProbeVideo(folder.Path(video.name));
+    EXPECT_EQ(probe["s.codec_name"], video.codec);
+    EXPECT_EQ(probe["s.nb_read_frames"], std::to_string(frames));
+    EXPECT_EQ(probe["s.width"], std::to_string(width));
+    const bool gif = std::string(video.codec) == "gif";
+    if (gif) {
+      std::istringstream durations(probe["durations"]);
+      double total = 0;
+      for (double delay; durations >> delay;) total += delay;
+      EXPECT_NEAR(total, static_cast<double>(frames) / fps, 0.01 * frames);
+    } else {
+      EXPECT_EQ(probe["s.r_frame_rate"], std::to_string(fps) + "/1");
+      EXPECT_EQ(probe["s.avg_frame_rate"], std::to_string(fps) + "/1");
+    }
+    if (std::string(video.codec) == "h264") {
+      EXPECT_EQ(probe["s.pix_fmt"], "yuv420p");
+    }
+    const std::vector<std::vector<unsigned char>> decoded =
+        DecodeVideo(folder.Path(video.name), !gif, width, height);
+    ASSERT_EQ(decoded.size(), static_cast<std::size_t>(frames));
+    for (int frame : {0, 3, 6, 8}) {
+      Image picture;
+      ASSERT_TRUE(ReadPngImage(folder.Path("f-" + std::to_string(frame) + ".png"), &picture));
+      EXPECT_GE(Psnr(decoded[frame], picture.rgb), video.leastPsnr) << "frame " << frame;
+    }
+  }
+}
+
+// Without its module, modeler-render cannot make a video, and says so in one line before it
+// draws or writes anything.
+TEST_F(KeyedRun, AMissingVideoModuleIsOneLine) {
+  ASSERT_EQ(mkdir(folder.Path("bin").c_str(), 0755), 0);
+  const std::string copy = folder.Path("bin/modeler-render");
+  WriteFile(copy, ReadFile(MODELER_RENDER));
+  ASSERT_EQ(chmod(copy.c_str(), 0755), 0);
+  const ProcessResult result =
+      RunProgram(copy, Join(Keys(), {"--png", "f-%d.png", "--video", "keys.mp4"}), folder.path());
+  EXPECT_EQ(result.status, 2);
+  const std::string start =
+      "modeler-render: cannot write keys.mp4: the video module cannot be loaded";
+  EXPECT_EQ(result.err.rfind(start, 0), 0u) << result.err;
+  EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << "one line: " << result.err;
+  EXPECT_EQ(ListFolder(folder.path()), "bin\nbow.pos\njump.pos\nwave.pos\n");
+}
+
+}  // namespace
