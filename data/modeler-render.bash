@@ -20,6 +20,9 @@ _modeler_render_options=(
   "--transparent -"
   "--camera value"
   "--turntable -"
+  "--key file:*.pos"
+  "--interpolation word:smooth linear"
+  "--fps value"
   "--help -"
   "--version -"
   "--bmp file:*.bmp"
@@ -28,6 +31,7 @@ _modeler_render_options=(
   "--pov file:*.pov"
   "--gltf file:*.gl[bt]*"
   "--obj file:*.obj"
+  "--video file:*.@(mp4|webm|gif)"
 )
 
 _modeler_render() {
