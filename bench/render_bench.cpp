@@ -3,12 +3,14 @@
 // files alone, at 800x600 Medium Normal and 1920x1080 High Normal; pictures smoothed with
 // --antialias 1, 2 and 3 at 1920x1080 High, and a 36-frame --turntable; and whole processes,
 // start-up included: one picture, against a POV-Ray scene, a glTF file of a 24-key cycle and
-// an OBJ file of the same view, run in turn. Each figure is the median of several runs of
-// the real command.
+// an OBJ file of the same view, run in turn; and a 240-frame cycle as one video (MP4, WebM,
+// GIF) against the same frames as 240 PNG files, in wall time and in the CPU seconds of the
+// process, at both sizes. Each figure is the median of several runs of the real command.
 //   MODELER_BENCH_RUNS    runs per figure (default 5; single pictures 4 times as many)
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/video_encoder.h"
 #include "support/bench_application.h"
 
 extern char** environ;
@@ -34,8 +37,9 @@ int Runs() {
 }
 
 // Runs modeler-render in the scratch folder with no DISPLAY, its messages discarded;
-// the wall-clock seconds it took, or a negative number when it failed.
-double RunOnce(const std::vector<std::string>& args) {
+// the wall-clock seconds it took, or a negative number when it failed. With cpu, also the
+// CPU seconds, user and system, that the process and its threads took.
+double RunOnce(const std::vector<std::string>& args, double* cpu = nullptr) {
   std::vector<char*> argv = {const_cast<char*>(MODELER_RENDER)};
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
@@ -56,8 +60,13 @@ double RunOnce(const std::vector<std::string>& args) {
       posix_spawn(&child, MODELER_RENDER, &actions, nullptr, argv.data(), env.data());
   posix_spawn_file_actions_destroy(&actions);
   int status = 0;
-  if (failed || waitpid(child, &status, 0) != child) return -1;
+  struct rusage usage = {};
+  if (failed || wait4(child, &status, 0, &usage) != child) return -1;
   const double seconds = Now() - start;
+  if (cpu) {
+    *cpu = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
+           usage.ru_stime.tv_usec / 1e6;
+  }
   // Each run writes its files anew, as into an empty folder.
   const std::string clean = "rm -f '" + folder + "'/*";
   if (std::system(clean.c_str()) != 0) return -1;
@@ -194,6 +203,51 @@ void MeasureSingles(benchmark::State& state, View view) {
   }
 }
 
+// A cycle of 240 frames, ten seconds at 24 a second, as one video against its frames as PNG
+// files: wall and CPU seconds, medians of the runs.
+const int videoFrames = 240;
+const char* const videoOutputs[] = {"png", "mp4", "webm", "gif"};
+std::vector<std::vector<std::string>> videoRows;
+// The PNG files' medians for each view, which the videos are set against.
+double pngWall[std::size(views)] = {};
+double pngCpu[std::size(views)] = {};
+
+void MeasureVideo(benchmark::State& state, int viewIndex, const char* output) {
+  const View& view = views[viewIndex];
+  const bool png = std::strcmp(output, "png") == 0;
+  std::vector<std::string> args = {"--size",     view.size,  "--quality",
+                                   view.quality, "--frames", std::to_string(videoFrames)};
+  if (png) {
+    args.insert(args.end(), {"--png", "frame-%03d.png"});
+  } else {
+    args.insert(args.end(), {"--video", std::string("cycle.") + output});
+  }
+  std::vector<double> walls;
+  std::vector<double> cpus;
+  for (auto _ : state) {
+    double cpu = 0;
+    const double seconds = RunOnce(args, &cpu);
+    if (seconds < 0) {
+      state.SkipWithError("modeler-render failed");
+      return;
+    }
+    walls.push_back(seconds);
+    cpus.push_back(cpu);
+    state.SetIterationTime(seconds);
+  }
+  const double wall = Median(walls);
+  const double cpu = Median(cpus);
+  if (png) {
+    pngWall[viewIndex] = wall;
+    pngCpu[viewIndex] = cpu;
+  }
+  state.counters["cpu_s"] = cpu;
+  videoRows.push_back({view.size, view.quality, png ? "240 PNG files" : output,
+                       Format("%.2f", wall), Format("%.2f", cpu),
+                       pngWall[viewIndex] > 0 ? Format("%.2f", wall / pngWall[viewIndex]) : "",
+                       pngCpu[viewIndex] > 0 ? Format("%.2f", cpu / pngCpu[viewIndex]) : ""});
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -233,6 +287,18 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMillisecond);
   }
 
+  // The PNG files first at each size, so that each video is set against them.
+  for (std::size_t v = 0; v < std::size(views); v++) {
+    for (const char* output : videoOutputs) {
+      benchmark::RegisterBenchmark(
+          Format("Video/%s/%s/%s", views[v].size, views[v].quality, output).c_str(), MeasureVideo,
+          static_cast<int>(v), output)
+          ->Iterations(runs)
+          ->UseManualTime()
+          ->Unit(benchmark::kMillisecond);
+    }
+  }
+
   AddTable(Format("modeler-render --frames %d, median of %d runs (whole process, no display)",
                   frames, runs),
            {"size", "quality", "mode", "output", "frames", "seconds", "fps", "ms per frame"});
@@ -245,6 +311,11 @@ int main(int argc, char** argv) {
   AddTable(Format("One file, whole process with start-up, median of %d runs in turn", 4 * runs),
            {"command", "runs", "median ms", "min ms", "max ms", "against --png"});
   for (const std::vector<std::string>& row : singleRows) AddRow(row);
+  AddTable(Format("The cycle of %d frames as one --video against %d PNG files, median of %d "
+                  "runs; x264 preset %s",
+                  videoFrames, videoFrames, runs, VideoH264Preset),
+           {"size", "quality", "output", "wall s", "CPU s", "wall / PNG", "CPU / PNG"});
+  for (const std::vector<std::string>& row : videoRows) AddRow(row);
   benchmark::Shutdown();
   PrintTables();
   rmdir(folder.c_str());
