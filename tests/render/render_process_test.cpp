@@ -200,3 +200,62 @@ TEST(RenderProcess, StartedWithClosedStandardStreamsWritesItsFilesWhole) {
     EXPECT_EQ(ListFolder(folder.path()), "picture.png\nscene.ray\n");
   }
 }
+
+// A video is one file for the whole run: a run ended by a signal part-way, or a video that
+// outgrows what the process may write, leaves the earlier video at that name as it was and
+// no temporary file, while the frames finished as pictures stay.
+TEST(RenderProcess, VideoEndedPartWayKeepsTheEarlierVideo) {
+  TempFolder folder;
+  WriteFile(folder.Path("walk.mp4"), "earlier\n");
+  const int watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(inotify_add_watch(watch, folder.path().c_str(), IN_MOVED_TO), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    for (const int number : {SIGINT, SIGTERM, SIGHUP}) std::signal(number, SIG_DFL);
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, STDOUT_FILENO);
+    dup2(null, STDERR_FILENO);
+    unsetenv("DISPLAY");
+    if (chdir(folder.path().c_str()) == 0) {
+      execl(MODELER_RENDER, MODELER_RENDER, "--size", "320x240", "--frames", "500", "--png",
+            "f%03d.png", "--video", "walk.mp4", static_cast<char*>(nullptr));
+    }
+    _exit(127);
+  }
+  ASSERT_GT(child, 0);
+  // Signalled once three frames are in place, and so in the video too.
+  int finished = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (finished < 3 && std::chrono::steady_clock::now() < deadline) {
+    pollfd ready = {watch, POLLIN, 0};
+    if (poll(&ready, 1, 1000) <= 0) continue;
+    alignas(inotify_event) char events[4096];
+    const ssize_t got = read(watch, events, sizeof events);
+    for (ssize_t at = 0; at < got;) {
+      const inotify_event* event = reinterpret_cast<const inotify_event*>(events + at);
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      finished += event->len > 0 && event->name[0] == 'f';
+    }
+  }
+  close(watch);
+  kill(child, finished >= 3 ? SIGTERM : SIGKILL);
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_GE(finished, 3) << "no frames were seen";
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
+  EXPECT_EQ(ReadFile(folder.Path("walk.mp4")), "earlier\n");
+  const std::string listing = ListFolder(folder.path());
+  EXPECT_EQ(listing.find(".walk"), std::string::npos) << listing;
+  EXPECT_EQ(listing.find(".f"), std::string::npos) << listing;
+
+  // A file-size limit of 64 KiB, which the frames' pictures stay under and the video does not.
+  const ProcessResult result = Shell(
+      "ulimit -f 64; exec \"$0\" --size 320x240 --frames 48 --video walk.webm --png f%02d.png",
+      folder.path());
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "modeler-render: cannot write walk.webm: File too large\n");
+  const std::string after = ListFolder(folder.path());
+  EXPECT_EQ(after.find("walk.webm"), std::string::npos) << after;
+  EXPECT_EQ(after.find(".walk"), std::string::npos) << after;
+}
