@@ -353,6 +353,25 @@ TEST_F(RenderCommand, ShowsALinePerFrameOnATerminal) {
   EXPECT_EQ(result.out, "");
 }
 
+TEST_F(RenderCommand, ShowsTheKeysAndTheVideoOnATerminal) {
+  WriteFile(folder.Path("pose.pos"), ValidPose);
+  WriteFile(folder.Path("start.pos"), "0.2 3.1 -50 0 0 0 0\n");
+
+  const ProcessResult result =
+      Render({"--size", "64x48", "--frames", "3", "--key", "start.pos", "--key", "pose.pos",
+              "--png", "f-%d.png", "--gltf", "keys.glb", "--video", "keys.gif"},
+             true);
+
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err,
+            "keys over 3 frames: keys.glb\n"
+            "frame 1 of 3: f-0.png keys.gif\n"
+            "frame 2 of 3: f-1.png keys.gif\n"
+            "frame 3 of 3: f-2.png keys.gif\n"
+            "video of 3 frames: keys.gif\n");
+  EXPECT_EQ(result.out, "");
+}
+
 TEST_F(RenderCommand, KeepsQuietOffATerminal) {
   const ProcessResult result =
       Render({"--size", "64x48", "--frames", "3", "--bmp", "f-%d.bmp", "--png", "f-%d.png"});
