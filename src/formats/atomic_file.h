@@ -84,9 +84,13 @@ class AtomicFile {
   int fd_;                          // the temporary file, or the target when written directly
   bool shared_;                     // fd_ is a copy of a pipe, terminal or socket of the process
   int tempHandle_;                  // the temporary file's handle in temporary_files.h
-  std::string path_;                // the target, symbolic links resolved
-  std::string tempPath_;            // empty when written directly
-  mode_t mode_;                     // what the temporary file becomes on commit
+  // The target's folder, open, and its name there, symbolic links resolved; the temporary
+  // file is made and renamed within that folder, so a path as long as the system takes
+  // can be saved though the temporary file's name is longer than the target's.
+  int folder_;
+  std::string name_;
+  std::string tempName_;  // empty when written directly
+  mode_t mode_;           // what the temporary file becomes on commit
   Clock::time_point opened_;
   Clock::time_point lastProgress_;
   int error_;

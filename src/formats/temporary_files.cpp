@@ -1,5 +1,6 @@
 #include "formats/temporary_files.h"
 
+#include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
 #include <unistd.h>
@@ -11,13 +12,16 @@
 namespace {
 
 // A slot's states. The handler takes only Armed slots, and marks them so that nothing
-// writes into a path it is reading; a slot it has taken is never used again, as the
+// writes into a name it is reading; a slot it has taken is never used again, as the
 // process is ending.
 enum SlotState : int { Free, Filling, Armed, Removing };
 
+// A file by its folder's descriptor and its name there, which stays short however long the
+// folder's path is.
 struct Slot {
   std::atomic<int> state;
-  char path[PATH_MAX];
+  int folder;
+  char name[NAME_MAX + 1];
 };
 
 // Fixed storage: a handler may not allocate. Any thread may run the handler, so the states
@@ -31,7 +35,7 @@ void RemoveAndEnd(int signal) {
   const int savedErrno = errno;
   for (Slot& slot : slots) {
     int armed = Armed;
-    if (slot.state.compare_exchange_strong(armed, Removing)) unlink(slot.path);
+    if (slot.state.compare_exchange_strong(armed, Removing)) unlinkat(slot.folder, slot.name, 0);
   }
   // The signal stays blocked until the handler returns, and is then taken with its
   // default action, which ends the process.
@@ -42,12 +46,13 @@ void RemoveAndEnd(int signal) {
 
 }  // namespace
 
-int TrackTemporaryFile(const char* path) {
-  if (std::strlen(path) >= PATH_MAX) return -1;
+int TrackTemporaryFile(int folder, const char* name) {
+  if (std::strlen(name) > NAME_MAX) return -1;
   for (int i = 0; i < static_cast<int>(sizeof slots / sizeof slots[0]); i++) {
     int free = Free;
     if (!slots[i].state.compare_exchange_strong(free, Filling)) continue;
-    std::strcpy(slots[i].path, path);
+    slots[i].folder = folder;
+    std::strcpy(slots[i].name, name);
     slots[i].state.store(Armed);
     return i;
   }

@@ -2,10 +2,12 @@
 // so that a program ended by SIGINT, SIGTERM or SIGHUP leaves none of them behind.
 #pragma once
 
-// Notes path (whose file may not exist yet) as a temporary file to remove if a signal ends
-// the process. Returns a handle for ForgetTemporaryFile, or -1 when no room is left (a few
-// saves at once are the most a program makes); the file is then not removed on a signal.
-int TrackTemporaryFile(const char* path);
+// Notes the file name in the folder open as descriptor folder (a file that may not exist
+// yet) as a temporary file to remove if a signal ends the process; the descriptor must stay
+// open until the file is forgotten. Returns a handle for ForgetTemporaryFile, or -1 when no
+// room is left (a few saves at once are the most a program makes); the file is then not
+// removed on a signal.
+int TrackTemporaryFile(int folder, const char* name);
 // The file has been renamed or removed; handle -1 does nothing.
 void ForgetTemporaryFile(int handle);
 

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -519,6 +520,28 @@ TEST(AtomicFile, NameOfAPipeWhoseReaderStopsOrLeavesFailsInsteadOfWaiting) {
     close(ends[1]);
     if (c.readerStays) close(ends[0]);
   }
+}
+
+// Any path that the system can make a file at can be saved, though the temporary file's
+// name beside it is longer than the file's own.
+TEST(AtomicFile, SavesAtAPathAsLongAsTheSystemTakes) {
+  TempFolder folder;
+  const std::string path = folder.LongestPath(".ray");
+  ASSERT_EQ(path.size(), static_cast<std::size_t>(PATH_MAX - 1));
+  EXPECT_EQ(Save(path, "new"), 0);
+  EXPECT_EQ(ReadFile(path), "new");
+  chmod(path.c_str(), 0640);
+  EXPECT_EQ(Save(path, "newer"), 0);
+  EXPECT_EQ(ReadFile(path), "newer");
+  EXPECT_EQ(ModeOf(path) & 07777, 0640u);
+  // Through a link to it, which stays a link.
+  const std::string link = folder.Path("link.ray");
+  ASSERT_EQ(symlink(path.c_str(), link.c_str()), 0);
+  EXPECT_EQ(Save(link, "newest"), 0);
+  EXPECT_EQ(ReadFile(path), "newest");
+  EXPECT_TRUE(S_ISLNK(LinkModeOf(link)));
+  const std::string folderOfFile = path.substr(0, path.rfind('/'));
+  EXPECT_EQ(ListFolder(folderOfFile), path.substr(path.rfind('/') + 1) + "\n");
 }
 
 // Names that only look like those of descriptors are files like any other.

@@ -407,6 +407,28 @@ TEST_F(RenderCommand, AReaderOfAPipeGetsTheWholePicture) {
   EXPECT_EQ(received, ReadFile(folder.Path("direct.png")));
 }
 
+// --- Long paths ---
+
+// The longest path the system takes, whose temporary file's name beside it is longer still:
+// every format is written there, the OBJ file's material library too.
+TEST_F(RenderCommand, WritesEveryFormatAtAPathAsLongAsTheSystemTakes) {
+  const std::string stem = folder.LongestPath(".xxx");
+  const std::string base = stem.substr(0, stem.size() - 4);
+  const char* const formats[] = {"png", "bmp", "ray", "pov", "glb", "obj"};
+  std::vector<std::string> args = {"--size", "64x48"};
+  for (const char* format : formats) {
+    args.push_back(std::string("--") + (std::string(format) == "glb" ? "gltf" : format));
+    args.push_back(base + "." + format);
+  }
+  const ProcessResult result = Render(args);
+  EXPECT_EQ(result.status, 0) << result.err;
+  std::string expected;
+  for (const char* format : {"bmp", "glb", "mtl", "obj", "png", "pov", "ray"}) {
+    expected += base.substr(base.rfind('/') + 1) + "." + format + "\n";
+  }
+  EXPECT_EQ(ListFolder(base.substr(0, base.rfind('/'))), expected);
+}
+
 // --- Permissions, as a user who is not root meets them ---
 
 struct FolderCase {
