@@ -29,7 +29,22 @@ struct Slot {
 Slot slots[4];
 static_assert(ATOMIC_INT_LOCK_FREE == 2, "the handler needs lock-free atomics");
 
-const int signalsHandled[] = {SIGINT, SIGTERM, SIGHUP};
+// The signals whose default action ends the process, with or without a core dump: the
+// terminal's (SIGINT, SIGQUIT, SIGHUP), `kill`'s, a batch scheduler's warnings (SIGUSR1,
+// SIGXCPU from `ulimit -t`), timers, and a crash's. The real-time signals end it too.
+const int signalsHandled[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT,
+                              SIGBUS,  SIGFPE,  SIGUSR1,   SIGSEGV, SIGUSR2, SIGPIPE,
+                              SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU, SIGXFSZ, SIGVTALRM,
+                              SIGPROF, SIGIO,   SIGPWR,    SIGSYS};
+
+// Gives signal the action while it has its default one: a signal ignored since the start
+// stays ignored, and one that something else handles keeps its handler.
+void Handle(int signal, const struct sigaction& action) {
+  struct sigaction previous;
+  if (sigaction(signal, nullptr, &previous) != 0) return;
+  if ((previous.sa_flags & SA_SIGINFO) || previous.sa_handler != SIG_DFL) return;
+  sigaction(signal, &action, nullptr);
+}
 
 void RemoveAndEnd(int signal) {
   const int savedErrno = errno;
@@ -72,11 +87,7 @@ void RemoveTemporaryFilesOnSignals() {
   action.sa_handler = RemoveAndEnd;
   action.sa_flags = SA_RESTART;
   // One signal's removal is not interrupted by another's.
-  sigemptyset(&action.sa_mask);
-  for (const int signal : signalsHandled) sigaddset(&action.sa_mask, signal);
-  for (const int signal : signalsHandled) {
-    struct sigaction previous;
-    if (sigaction(signal, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN) continue;
-    sigaction(signal, &action, nullptr);
-  }
+  sigfillset(&action.sa_mask);
+  for (const int signal : signalsHandled) Handle(signal, action);
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; signal++) Handle(signal, action);
 }

@@ -4,6 +4,7 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <pty.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -558,16 +559,24 @@ TEST(AtomicFile, FilesNamedLikeDescriptorsAreSavedAsFiles) {
   EXPECT_EQ(ListFolder(folder.Path("fd")), "1\n");
 }
 
-// A program ended by a signal while it saves, as by Ctrl+C, `kill` or a closed terminal:
-// the save's temporary file goes, the file at the path keeps its earlier content, a file
-// saved before stays, and the program's parent sees it ended by that signal. A signal the
-// program was started ignoring, as under nohup, lets the save finish.
+// A program ended by a signal while it saves, as by Ctrl+C, `kill`, a closed terminal or a
+// batch scheduler's warning before it kills (SIGUSR1, SIGXCPU): the save's temporary file
+// goes, the file at the path keeps its earlier content, a file saved before stays, and the
+// program's parent sees it ended by that signal. A signal the program was started ignoring,
+// as under nohup, lets the save finish.
 TEST(AtomicFile, SignalDuringASaveRemovesItsTemporaryFileAndEndsTheProgram) {
   struct Case {
     int signal;
     bool ignoredAtStart;
   };
-  const Case cases[] = {{SIGINT, false}, {SIGTERM, false}, {SIGHUP, false}, {SIGHUP, true}};
+  // clang-format off
+  const Case cases[] = {
+      {SIGINT,  false}, {SIGTERM, false}, {SIGHUP,    false}, {SIGQUIT, false},
+      {SIGUSR1, false}, {SIGUSR2, false}, {SIGALRM,   false}, {SIGXCPU, false},
+      {SIGPIPE, false}, {SIGABRT, false}, {SIGVTALRM, false},
+      {SIGHUP,  true},  {SIGUSR1, true},
+  };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(strsignal(c.signal) + std::string(c.ignoredAtStart ? ", ignored" : ""));
     TempFolder folder;
@@ -576,6 +585,9 @@ TEST(AtomicFile, SignalDuringASaveRemovesItsTemporaryFileAndEndsTheProgram) {
     WriteFile(earlier, "earlier\n");
     const auto save = [&] {
       alarm(20);
+      // No core file from the signals whose default action dumps one.
+      const rlimit noCore = {0, 0};
+      setrlimit(RLIMIT_CORE, &noCore);
       std::signal(c.signal, c.ignoredAtStart ? SIG_IGN : SIG_DFL);
       PrepareProcess();
       if (Save(finished, "finished\n") != 0) std::exit(1);
