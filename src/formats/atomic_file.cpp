@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -136,6 +137,9 @@ ssize_t WriteWithoutSignals(int fd, const char* data, size_t size) {
   return written;
 }
 
+// Set once at the start of a program that has no window to keep alive.
+std::atomic<bool> waitsWithoutLimit{false};
+
 }  // namespace
 
 AtomicFile::AtomicFile()
@@ -156,14 +160,22 @@ bool AtomicFile::Fail(int code) {
   return false;
 }
 
+void AtomicFile::WaitForReadersWithoutLimit() {
+  waitsWithoutLimit = true;
+}
+
 bool AtomicFile::WaitForRoom() {
   const Clock::time_point deadline = std::min(lastProgress_ + stallLimit, opened_ + pipeLimit);
   for (;;) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0) break;
+    int timeout = -1;
+    if (!waitsWithoutLimit) {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      if (left <= 0) break;
+      timeout = static_cast<int>(left);
+    }
     pollfd room = {fd_, POLLOUT, 0};
-    const int ready = poll(&room, 1, static_cast<int>(left));
+    const int ready = poll(&room, 1, timeout);
     // A reader that left shows as POLLERR; the next write then fails with EPIPE.
     if (ready > 0) return true;
     if (ready < 0 && errno != EINTR) return false;

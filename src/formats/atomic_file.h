@@ -18,7 +18,9 @@
 //
 // A device or a pipe has nothing to lose and is written directly. It is opened without
 // waiting: a pipe nobody reads fails at once. Once open, a save fails rather than wait when
-// the reader takes nothing for `stallLimit`, or has not taken everything by `pipeLimit`.
+// the reader takes nothing for `stallLimit`, or has not taken everything by `pipeLimit`, so
+// that a window is never frozen by a reader; a program without one may wait instead (see
+// WaitForReadersWithoutLimit).
 //
 // A name that stands for a descriptor the process has open (/dev/stdout, /dev/fd/N and the
 // like) is written into that descriptor, through a copy of it: a log the shell opened for
@@ -37,6 +39,11 @@ class AtomicFile {
  public:
   static constexpr std::chrono::milliseconds stallLimit{2000};
   static constexpr std::chrono::milliseconds pipeLimit{10000};
+
+  // From now on, for the whole process, a save into a pipe or a device waits as long as its
+  // reader takes, as `cat` does, instead of failing after the limits above: for a program
+  // with no window, such as a filter in a shell's pipeline whose reader pauses.
+  static void WaitForReadersWithoutLimit();
 
   AtomicFile();
   // Abandons a file that is still open.

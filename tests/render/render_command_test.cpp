@@ -6,11 +6,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <regex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "formats/atomic_file.h"
 #include "support/child_process.h"
 #include "support/temp_folder.h"
 
@@ -427,6 +429,57 @@ TEST_F(RenderCommand, WritesEveryFormatAtAPathAsLongAsTheSystemTakes) {
     expected += base.substr(base.rfind('/') + 1) + "." + format + "\n";
   }
   EXPECT_EQ(ListFolder(base.substr(0, base.rfind('/'))), expected);
+}
+
+// A reader that stops taking for longer than the modeler's saves would wait, as `less` does
+// while nobody scrolls or a busy filter: the command waits for it, as `cat` does, whether it
+// writes into standard output or into a pipe by name, and the reader gets the whole file.
+TEST_F(RenderCommand, WaitsForAReaderThatPausesLongerThanTheModelersLimit) {
+  ASSERT_EQ(Render({"--size", "64x48", "--gltf", "direct.gltf"}).status, 0);
+  const std::string whole = ReadFile(folder.Path("direct.gltf"));
+  ASSERT_GT(whole.size(), 1u << 18) << "more than a pipe holds";
+  struct Case {
+    const char* name;
+    const char* command;
+  };
+  const Case cases[] = {
+      {"standard output", "exec \"$R\" --size 64x48 --gltf - >pipe"},
+      {"pipe by name", "exec \"$R\" --size 64x48 --gltf pipe"},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    const std::string pipe = folder.Path("pipe");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);
+    // There before the command starts; once the first bytes came, it pauses a second longer
+    // than the modeler's limit, then reads up to the end of the file.
+    const int reader = open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    std::string received;
+    std::thread reading([reader, &received] {
+      bool paused = false;
+      for (;;) {
+        pollfd ready = {reader, POLLIN, 0};
+        if (poll(&ready, 1, 60000) <= 0) return;
+        char buffer[4096];
+        const ssize_t count = read(reader, buffer, sizeof buffer);
+        if (count == 0 || (count < 0 && errno != EAGAIN)) return;
+        if (count > 0) received.append(buffer, static_cast<std::size_t>(count));
+        if (!paused) {
+          std::this_thread::sleep_for(AtomicFile::stallLimit + std::chrono::seconds(1));
+          paused = true;
+        }
+      }
+    });
+
+    const ProcessResult result = Shell(test.command);
+    reading.join();
+    close(reader);
+    unlink(pipe.c_str());
+
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_TRUE(received == whole) << received.size() << " of " << whole.size() << " bytes";
+  }
 }
 
 // --- Permissions, as a user who is not root meets them ---
