@@ -9,6 +9,7 @@
 #include <set>
 #include <utility>
 
+#include "formats/obj_writer.h"
 #include "formats/position_reader.h"
 #include "render/frame_name.h"
 
@@ -354,6 +355,14 @@ CommandLine ParseRenderOptions(int argc, const char* const* argv, RenderOptions*
     }
     if (++onStandardOutput > 1) {
       *problem = "standard output (-) can take only one output";
+      return CommandLine::Invalid;
+    }
+  }
+  for (const RenderOutput& output : options->outputs) {
+    if (output.format == OutputFormat::Obj && !ObjNameFitsItsLines(output.path)) {
+      *problem = "--obj cannot take the name " + output.path +
+                 ": the OBJ file and its material library name each other in lines of text, "
+                 "which a control character in the name would break";
       return CommandLine::Invalid;
     }
   }

@@ -187,6 +187,9 @@ const RefusedCase refusedCases[] = {
     {"LibraryNameTaken",  {"--obj", "a.obj", "--ray", "a.mtl"}, "the name a.mtl is given for two outputs"},
     {"LibraryIsAFolder",  {"--gltf", "a.glb", "--obj", "folder.obj"}, "cannot write folder.mtl: Is a directory"},
     {"ObjOnStandardOutput", {"--obj", "-"},                     "--obj needs a file name, not -: its material library is written beside it"},
+    {"ObjNameWithLines",  {"--obj", "x\nv 1 2 3\n#.obj"},        "--obj cannot take the name x\\nv 1 2 3\\n#.obj: the OBJ file and its material library name each other in lines of text, which a control character in the name would break"},
+    {"ObjNameWithC1",     {"--obj", "walk\xc2\x85.obj"},          "--obj cannot take the name walk\\xc2\\x85.obj: the OBJ file and its material library name each other in lines of text, which a control character in the name would break"},
+    {"ObjExtensionWithLines", {"--frames", "2", "--obj", "walk-%d.o\rbj"}, "--obj cannot take the name walk-%d.o\\rbj: the OBJ file and its material library name each other in lines of text, which a control character in the name would break"},
 };
 // clang-format on
 
