@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "formats/atomic_file.h"
+#include "formats/descriptor_name.h"
 #include "render/file_identity.h"
 #include "render/name_collisions.h"
 #include "render/output_files.h"
@@ -87,6 +88,15 @@ class WriteTrial {
   HeldPipes* pipes_;
 };
 
+// An OBJ file and its material library must be files: the OBJ file names the library by
+// the last part of its name, and looks for it beside itself.
+bool CheckObjFile(const std::string& name, std::string* problem) {
+  if (DescriptorNamed(name.c_str()) < 0) return true;
+  *problem = "--obj needs a file name, not " + name +
+             ", which names a descriptor: its material library is written beside it";
+  return false;
+}
+
 // Standard output as the one file of a run: open, and no terminal for a picture.
 bool CheckStandardOutput(const RenderOutput& output, const FileIdentity& identity,
                          std::string* problem) {
@@ -130,6 +140,10 @@ bool CheckOutputs(const RenderOptions& options, HeldPipes* pipes, std::string* p
           return false;
         }
       } else {
+        if (options.outputs[files[file].output].format == OutputFormat::Obj &&
+            !CheckObjFile(name, problem)) {
+          return false;
+        }
         identity = identifier.Identify(name);
         if (const int error = trial.Try(file, name, identity)) {
           *problem = CannotWrite(name, std::strerror(error));

@@ -187,6 +187,9 @@ const RefusedCase refusedCases[] = {
     {"LibraryNameTaken",  {"--obj", "a.obj", "--ray", "a.mtl"}, "the name a.mtl is given for two outputs"},
     {"LibraryIsAFolder",  {"--gltf", "a.glb", "--obj", "folder.obj"}, "cannot write folder.mtl: Is a directory"},
     {"ObjOnStandardOutput", {"--obj", "-"},                     "--obj needs a file name, not -: its material library is written beside it"},
+    {"ObjOnADescriptor",  {"--obj", "stdout"},                  "--obj needs a file name, not stdout, which names a descriptor: its material library is written beside it"},
+    {"ObjOnADescriptorInAFrame", {"--frames", "3", "--obj", "/dev/fd/%d"}, "--obj needs a file name, not /dev/fd/0, which names a descriptor: its material library is written beside it"},
+    {"LibraryOnADescriptor", {"--obj", "out.obj"},              "--obj needs a file name, not out.mtl, which names a descriptor: its material library is written beside it"},
     {"ObjNameWithLines",  {"--obj", "x\nv 1 2 3\n#.obj"},        "--obj cannot take the name x\\nv 1 2 3\\n#.obj: the OBJ file and its material library name each other in lines of text, which a control character in the name would break"},
     {"ObjNameWithC1",     {"--obj", "walk\xc2\x85.obj"},          "--obj cannot take the name walk\\xc2\\x85.obj: the OBJ file and its material library name each other in lines of text, which a control character in the name would break"},
     {"ObjExtensionWithLines", {"--frames", "2", "--obj", "walk-%d.o\rbj"}, "--obj cannot take the name walk-%d.o\\rbj: the OBJ file and its material library name each other in lines of text, which a control character in the name would break"},
@@ -220,6 +223,10 @@ TEST_P(Refused, SaysWhyInOneLineAndWritesNothing) {
   ASSERT_EQ(link(folder.Path("pose.pos").c_str(), folder.Path("hard.pos").c_str()), 0);
   ASSERT_EQ(symlink("loop", folder.Path("loop").c_str()), 0);
   ASSERT_EQ(symlink("f-2.png", folder.Path("m-1.png").c_str()), 0);
+  // Links to /dev/stdout, which stand for it as its own name does, without a chance of
+  // writing anything into /dev.
+  ASSERT_EQ(symlink("/dev/stdout", folder.Path("stdout").c_str()), 0);
+  ASSERT_EQ(symlink("/dev/stdout", folder.Path("out.mtl").c_str()), 0);
   const std::string before = ListFolder(folder.path());
 
   ProcessResult result;
