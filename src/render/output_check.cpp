@@ -97,6 +97,30 @@ bool CheckObjFile(const std::string& name, std::string* problem) {
   return false;
 }
 
+// A picture is no text for a terminal, where it would show as noise and may drive it.
+bool CheckNoTerminal(const RenderOutput& output, const std::string& name, bool terminal,
+                     std::string* problem) {
+  if (IsTextFormat(output.format) || !terminal) return true;
+  *problem = name == StandardStream ? "standard output is a terminal, no place for a picture: "
+                                      "redirect it to a file or a pipe"
+                                    : name +
+                                          " is a terminal, no place for a picture: write "
+                                          "it to a file or a pipe";
+  return false;
+}
+
+// Whether the file of name, whose identity is given, is a terminal: a descriptor of the
+// process that is one, or a terminal's device by any name.
+bool IsTerminal(const std::string& name, const FileIdentity& identity) {
+  if (!identity.exists || !S_ISCHR(identity.mode)) return false;
+  const int descriptor = DescriptorNamed(name.c_str());
+  if (descriptor >= 0) return isatty(descriptor);
+  const int fd = open(name.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  const bool terminal = fd >= 0 && isatty(fd);
+  if (fd >= 0) close(fd);
+  return terminal;
+}
+
 // Standard output as the one file of a run: open, and no terminal for a picture.
 bool CheckStandardOutput(const RenderOutput& output, const FileIdentity& identity,
                          std::string* problem) {
@@ -104,13 +128,7 @@ bool CheckStandardOutput(const RenderOutput& output, const FileIdentity& identit
     *problem = CannotWrite(StandardStream, std::strerror(identity.error));
     return false;
   }
-  if (!IsTextFormat(output.format) && isatty(STDOUT_FILENO)) {
-    *problem =
-        "standard output is a terminal, no place for a picture: redirect it to a file "
-        "or a pipe";
-    return false;
-  }
-  return true;
+  return CheckNoTerminal(output, StandardStream, isatty(STDOUT_FILENO), problem);
 }
 
 }  // namespace
@@ -147,6 +165,10 @@ bool CheckOutputs(const RenderOptions& options, HeldPipes* pipes, std::string* p
         identity = identifier.Identify(name);
         if (const int error = trial.Try(file, name, identity)) {
           *problem = CannotWrite(name, std::strerror(error));
+          return false;
+        }
+        if (!CheckNoTerminal(options.outputs[files[file].output], name, IsTerminal(name, identity),
+                             problem)) {
           return false;
         }
       }

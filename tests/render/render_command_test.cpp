@@ -166,6 +166,7 @@ const RefusedCase refusedCases[] = {
     {"StandardOutputFrames",{"--frames", "3", "--png", "-"},             "standard output (-) takes the one file of a run without --frames"},
     {"StandardOutputTwoNames",{"--png", "-", "--ray", "/dev/stdout"},    "the names standard output and /dev/stdout are one file, given for two outputs"},
     {"PictureToATerminal",{"--png", "-"},  "standard output is a terminal, no place for a picture: redirect it to a file or a pipe", Streams::OutputTerminal},
+    {"PictureToATerminalByName", {"--ray", "a.ray", "--bmp", "/dev/stdout"}, "/dev/stdout is a terminal, no place for a picture: write it to a file or a pipe", Streams::OutputTerminal},
     {"AntialiasZero",     {"--antialias", "0", "--png", "a.png"}, "--antialias needs a whole number from 1 to 4, not 0"},
     {"AntialiasFive",     {"--antialias", "5", "--png", "a.png"}, "--antialias needs a whole number from 1 to 4, not 5"},
     {"AntialiasNotANumber", {"--antialias=x", "--png", "a.png"}, "--antialias needs a whole number from 1 to 4, not x"},
