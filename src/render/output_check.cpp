@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "formats/atomic_file.h"
@@ -133,7 +134,8 @@ bool CheckStandardOutput(const RenderOutput& output, const FileIdentity& identit
 
 }  // namespace
 
-bool CheckOutputs(const RenderOptions& options, HeldPipes* pipes, std::string* problem) {
+bool CheckOutputs(const RenderOptions& options, HeldPipes* pipes, std::string* problem,
+                  bool showProgress) {
   FileIdentifier identifier;
   const bool poseOnInput = options.posePath == StandardStream;
   FileIdentity pose;
@@ -179,6 +181,12 @@ bool CheckOutputs(const RenderOptions& options, HeldPipes* pipes, std::string* p
         return false;
       }
       if (!collisions.Check(file, frame, identity, problem)) return false;
+    }
+    const int checked = frame - options.first + 1;
+    if (showProgress && checked % ProgressFrames == 0) {
+      std::fprintf(stderr, "checked the names of %d of %d frames\n", checked,
+                   options.last - options.first + 1);
+      std::fflush(stderr);
     }
   }
   return true;

@@ -320,7 +320,8 @@ int RunRender(const RenderOptions& options) {
   }
   if (options.cameraGiven) ApplyCameraOption(options.camera, view->camera);
   HeldPipes pipes;
-  if (!CheckOutputs(options, &pipes, &problem)) {
+  const bool terminal = isatty(STDERR_FILENO);
+  if (!CheckOutputs(options, &pipes, &problem, terminal)) {
     Tell(problem);
     return RenderImpossible;
   }
@@ -334,7 +335,6 @@ int RunRender(const RenderOptions& options) {
   // After a load the modeler redraws the view, and that draw runs the animation cycle when
   // the pose's Animation value is new; the frames follow on from it as from the window.
   if (!options.posePath.empty()) view->draw();
-  const bool terminal = isatty(STDERR_FILENO);
   if (!WriteGltfCycle(model.figure(), options, terminal)) return RenderFailed;
   const float startAzimuth = view->camera->azimuth;
   // A frame needs none of the frames before it: the cycle sets the nine joints it drives from

@@ -327,6 +327,19 @@ TEST_F(RenderCommand, ShowsALinePerFrameOnATerminal) {
   EXPECT_EQ(result.out, "");
 }
 
+// The names of a long run take some seconds to check before the first frame: on a terminal a
+// line tells each hundred thousand frames checked.
+TEST_F(RenderCommand, ShowsTheCheckOfManyNamesOnATerminal) {
+  // The names fit the system's 255 bytes until the frame number has six digits.
+  const std::string pattern = std::string(246, 'n') + "%d.png";
+  const ProcessResult result = Render({"--frames", "250000", "--png", pattern}, true);
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.err,
+            "checked the names of 100000 of 250000 frames\nmodeler-render: cannot write " +
+                std::string(246, 'n') + "100000.png: File name too long\n");
+  EXPECT_EQ(ListFolder(folder.path()), "");
+}
+
 TEST_F(RenderCommand, KeepsQuietOffATerminal) {
   const ProcessResult result =
       Render({"--size", "64x48", "--frames", "3", "--bmp", "f-%d.bmp", "--png", "f-%d.png"});
