@@ -61,6 +61,20 @@ TEST_F(RenderCommand, TwoDashesEndTheOptions) {
   EXPECT_EQ(ListFolder(folder.path()), "a.png\n");
 }
 
+// Mesa's EGL is there but its driver fails, as with a driver that does not exist: one line
+// says that the context could not be made and gives EGL's error, without the driver's own
+// chatter around it.
+TEST_F(RenderCommand, TellsInOneLineWhenTheOpenGLDriverFails) {
+  const ProcessResult result = Shell("GALLIUM_DRIVER=nonexistent exec \"$R\" --png a.png");
+  EXPECT_EQ(result.status, 1);
+  const std::string expected =
+      "modeler-render: the off-screen OpenGL context could not be made: EGL could not start "
+      "its driver (EGL_";
+  EXPECT_EQ(result.err.rfind(expected, 0), 0u) << result.err;
+  EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << "one line: " << result.err;
+  EXPECT_EQ(ListFolder(folder.path()), "");
+}
+
 // What reaches a full disk is lost, and the exit status says so.
 TEST_F(RenderCommand, TellsWhenStandardOutputCannotBeWritten) {
   for (const char* option : {"--help", "--version"}) {
