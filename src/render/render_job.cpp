@@ -107,7 +107,7 @@ bool WriteOutput(ModelerView* view, OutputFormat format, const std::string& name
       break;
     }
     case OutputFormat::Gltf:
-      written = WriteGltfFile(path.c_str(), FigureNodes, FigureNodeCount, {CaptureScene(view)},
+      written = WriteGltfFile(path.c_str(), FigureNodes, FigureNodeCount, CaptureScene(view),
                               QuadricDivisions());
       break;
     case OutputFormat::Obj:
@@ -179,6 +179,27 @@ class FigureState {
   double lastAnimation_;
 };
 
+// The keys of a run's glTF file: frame after frame of the cycle, each drawn as the run draws
+// it, or the one still pose of a turntable.
+class CycleKeys : public KeyScenes {
+ public:
+  CycleKeys(FigureView* figure, const RenderOptions& options)
+      : figure_(figure), options_(options) {}
+  int Count() const override { return options_.turntable ? 1 : options_.frames; }
+  // A frame needs none before it (see RunRender), so one drawn again comes out the same.
+  CapturedScene Draw(int key) override {
+    if (!options_.turntable) {
+      ModelerApplication::Get()->SetValue(Animation,
+                                          static_cast<double>(key) / (options_.frames - 1));
+    }
+    return CaptureScene(figure_);
+  }
+
+ private:
+  FigureView* figure_;
+  const RenderOptions& options_;
+};
+
 // Writes the glTF file of a run of frames: every frame, drawn as the run draws it, is one
 // key of its animation, whatever part of the frames the run writes. The figure is left as
 // it was found, so the frames that follow are drawn exactly as without this file. A
@@ -187,18 +208,13 @@ bool WriteGltfCycle(FigureView* figure, const RenderOptions& options, bool termi
   for (const RenderOutput& output : options.outputs) {
     if (!OnePerRun(options, output)) continue;
     const FigureState state(figure);
-    std::vector<CapturedScene> keys;
-    for (int frame = 0; frame < (options.turntable ? 1 : options.frames); frame++) {
-      if (!options.turntable) {
-        ModelerApplication::Get()->SetValue(Animation,
-                                            static_cast<double>(frame) / (options.frames - 1));
-      }
-      keys.push_back(CaptureScene(figure));
-    }
+    CycleKeys keys(figure, options);
+    const bool written = WriteGltfFile(WritePathOf(options, output, 0).c_str(), FigureNodes,
+                                       FigureNodeCount, &keys, QuadricDivisions());
+    const int error = errno;
     state.Restore();
-    if (!WriteGltfFile(WritePathOf(options, output, 0).c_str(), FigureNodes, FigureNodeCount, keys,
-                       QuadricDivisions())) {
-      TellCannotWrite(output.path, errno);
+    if (!written) {
+      TellCannotWrite(output.path, error);
       return false;
     }
     if (terminal) {
