@@ -60,10 +60,9 @@ def body(session):
     subprocess.run(["/usr/bin/convert", "-size", "4x3", "xc:red", "BMP3:" + path], check=True)
     before = snapshot(work)
 
-    # Ctrl+C, `kill`, the terminal closing, Ctrl+\\, and a batch scheduler's warnings: any
-    # signal whose default action ends the program.
-    for signum in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT, signal.SIGUSR1,
-                   signal.SIGALRM, signal.SIGXCPU):
+    # Ctrl+C, `kill`, the terminal closing, and a batch scheduler's warnings before it kills
+    # (SIGXCPU from `ulimit -t`); the unit tests go through the other signals that end a program.
+    for signum in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGUSR1, signal.SIGXCPU):
         name = signal.Signals(signum).name
         # On a busy machine the signal may come only once the save is done; that run shows
         # nothing, so the picture goes back and the save is tried again.
