@@ -65,7 +65,13 @@ TEST_F(RenderCommand, TwoDashesEndTheOptions) {
 // says that the context could not be made and gives EGL's error, without the driver's own
 // chatter around it.
 TEST_F(RenderCommand, TellsInOneLineWhenTheOpenGLDriverFails) {
-  const ProcessResult result = Shell("GALLIUM_DRIVER=nonexistent exec \"$R\" --png a.png");
+  std::string environment = "GALLIUM_DRIVER=nonexistent ";
+#if defined(__SANITIZE_ADDRESS__)
+  // Mesa unloads the driver that failed to start, so the leak check can no longer tell what
+  // it left from the program's own (its suppressions go by library): it is left out here.
+  environment += "ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" ";
+#endif
+  const ProcessResult result = Shell(environment + "exec \"$R\" --png a.png");
   EXPECT_EQ(result.status, 1);
   const std::string expected =
       "modeler-render: the off-screen OpenGL context could not be made: EGL could not start "
