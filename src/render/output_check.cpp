@@ -145,6 +145,8 @@ bool CheckOutputs(const RenderOptions& options, HeldPipes* pipes, std::string* p
     pose = identifier.Identify(options.posePath);
   }
 
+  const int frameCount = options.last - options.first + 1;
+  const int progressStep = showProgress && frameCount >= ProgressFrames ? frameCount / 10 : 0;
   const std::vector<OutputFile> files = FilesOf(options);
   NameCollisions collisions(files, options.first, options.last, &identifier);
   WriteTrial trial(files.size(), pipes);
@@ -183,9 +185,8 @@ bool CheckOutputs(const RenderOptions& options, HeldPipes* pipes, std::string* p
       if (!collisions.Check(file, frame, identity, problem)) return false;
     }
     const int checked = frame - options.first + 1;
-    if (showProgress && checked % ProgressFrames == 0) {
-      std::fprintf(stderr, "checked the names of %d of %d frames\n", checked,
-                   options.last - options.first + 1);
+    if (progressStep > 0 && checked % progressStep == 0) {
+      std::fprintf(stderr, "checked the names of %d of %d frames\n", checked, frameCount);
       std::fflush(stderr);
     }
   }

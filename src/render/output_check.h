@@ -29,9 +29,9 @@ class HeldPipes {
 
 // False, with problem saying why in one line, when a file of the run could not be written,
 // or would be written twice, or would replace the pose. Makes no file and changes none;
-// pipes with a reader are kept open in pipes. With showProgress, a line on the standard
-// error stream tells each time another ProgressFrames frames have been checked, as a
-// million frames' names take some seconds.
+// pipes with a reader are kept open in pipes. With showProgress, a run of ProgressFrames
+// frames or more tells on the standard error stream, in a line each, every tenth of its
+// frames checked, as a million frames' names take some seconds.
 bool CheckOutputs(const RenderOptions& options, HeldPipes* pipes, std::string* problem,
                   bool showProgress = false);
 

@@ -348,15 +348,15 @@ TEST_F(RenderCommand, ShowsALinePerFrameOnATerminal) {
 }
 
 // The names of a long run take some seconds to check before the first frame: on a terminal a
-// line tells each hundred thousand frames checked.
+// line tells each tenth of the frames checked.
 TEST_F(RenderCommand, ShowsTheCheckOfManyNamesOnATerminal) {
-  // The names fit the system's 255 bytes until the frame number has six digits.
-  const std::string pattern = std::string(246, 'n') + "%d.png";
-  const ProcessResult result = Render({"--frames", "250000", "--png", pattern}, true);
+  // The names fit the system's 255 bytes until the frame number has five digits.
+  const std::string pattern = std::string(247, 'n') + "%d.png";
+  const ProcessResult result = Render({"--frames", "100000", "--png", pattern}, true);
   EXPECT_EQ(result.status, 2);
   EXPECT_EQ(result.err,
-            "checked the names of 100000 of 250000 frames\nmodeler-render: cannot write " +
-                std::string(246, 'n') + "100000.png: File name too long\n");
+            "checked the names of 10000 of 100000 frames\nmodeler-render: cannot write " +
+                std::string(247, 'n') + "10000.png: File name too long\n");
   EXPECT_EQ(ListFolder(folder.path()), "");
 }
 
