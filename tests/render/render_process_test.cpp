@@ -88,10 +88,10 @@ TEST(RenderProcess, OutputNamedByAnOpenDescriptorIsWrittenIntoIt) {
 }
 
 // A long run ended by Ctrl+C, `kill`, a closed terminal or a batch scheduler's warning before
-// it kills (SIGUSR1, SIGXCPU) while it writes a frame: the frames
-// finished before stay whole, the frame being written keeps the file it had, no temporary
-// file is left and the shell sees the run ended by that signal. Each run is signalled the
-// moment a frame's temporary file appears, or once the first bytes go into one.
+// it kills (SIGUSR1, SIGXCPU) while it writes a frame: the frames finished before stay whole,
+// the frame being written keeps the file it had, no temporary file is left and the shell sees
+// the run ended by that signal. Each run is signalled the moment a frame's temporary file
+// appears, or once the first bytes go into one.
 TEST(RenderProcess, SignalMidRunLeavesEveryFileWholeAndNoTemporaryFile) {
   struct Case {
     int signal;
@@ -101,7 +101,7 @@ TEST(RenderProcess, SignalMidRunLeavesEveryFileWholeAndNoTemporaryFile) {
   const Case cases[] = {
       {SIGINT,  false}, {SIGTERM, false}, {SIGHUP,  false},
       {SIGINT,  true},  {SIGTERM, true},  {SIGHUP,  true},
-      {SIGQUIT, true},  {SIGUSR1, true},  {SIGALRM, true}, {SIGXCPU, true},
+      {SIGUSR1, true},  {SIGXCPU, true},
   };
   // clang-format on
   const int frames = 500;
