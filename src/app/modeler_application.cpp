@@ -36,8 +36,7 @@ Fl_Value_Slider* MakeControlSlider(const ControlSpec& spec, int width) {
 }  // namespace
 
 ModelerApplication* ModelerApplication::Get() {
-  if (!instance)
-    instance = new ModelerApplication();
+  if (!instance) instance = new ModelerApplication();
   return instance;
 }
 
@@ -49,8 +48,7 @@ ModelerApplication::~ModelerApplication() {
   delete windows;
   delete[] labels;
   delete[] sliders;
-  if (instance == this)
-    instance = nullptr;
+  if (instance == this) instance = nullptr;
 }
 
 void ModelerApplication::Initialize(ViewFactory factory, const ControlSpec* specs, int count) {

@@ -37,8 +37,9 @@
 // limit (SIGXFSZ) fails the write with EPIPE or EFBIG, whatever those signals' actions are.
 class AtomicFile {
  public:
-  static constexpr std::chrono::milliseconds stallLimit{2000};
-  static constexpr std::chrono::milliseconds pipeLimit{10000};
+  // Far beyond what a reader that works takes, even on a loaded machine.
+  static constexpr std::chrono::milliseconds stallLimit{10000};
+  static constexpr std::chrono::milliseconds pipeLimit{60000};
 
   // From now on, for the whole process, a save into a pipe or a device waits as long as its
   // reader takes, as `cat` does, instead of failing after the limits above: for a program

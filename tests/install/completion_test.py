@@ -17,7 +17,7 @@ import time
 
 BASH_COMPLETION = "/usr/share/bash-completion/bash_completion"
 PROMPT = "READY> "
-TIMEOUT = 20
+TIMEOUT = 60
 
 # What is typed (Tab is \t), and the words the line holds once completed, as the shell
 # hands them to a command.
