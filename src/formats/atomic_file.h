@@ -18,7 +18,9 @@
 //
 // A device or a pipe has nothing to lose and is written directly. It is opened without
 // waiting: a pipe nobody reads fails at once. Once open, a save fails rather than wait when
-// the reader takes nothing for `stallLimit`, or has not taken everything by `pipeLimit`.
+// the reader takes nothing for `stallLimit`, or has not taken everything by `pipeLimit`, so
+// that a window is never frozen by a reader; a program without one may wait instead (see
+// WaitForReadersWithoutLimit).
 //
 // A name that stands for a descriptor the process has open (/dev/stdout, /dev/fd/N and the
 // like) is written into that descriptor, through a copy of it: a log the shell opened for
@@ -39,6 +41,11 @@ class AtomicFile {
   static constexpr std::chrono::milliseconds stallLimit{10000};
   static constexpr std::chrono::milliseconds pipeLimit{60000};
 
+  // From now on, for the whole process, a save into a pipe or a device waits as long as its
+  // reader takes, as `cat` does, instead of failing after the limits above: for a program
+  // with no window, such as a filter in a shell's pipeline whose reader pauses.
+  static void WaitForReadersWithoutLimit();
+
   AtomicFile();
   // Abandons a file that is still open.
   ~AtomicFile();
@@ -54,7 +61,7 @@ class AtomicFile {
   // or -1 when the target is written directly (a pipe or a device cannot go back). Flush
   // Stream() before moving the descriptor's offset or reading; keep writing through Stream(),
   // which records a failure and holds back the signals a failed write raises.
-  int Descriptor() const { return tempPath_.empty() ? -1 : fd_; }
+  int Descriptor() const { return tempName_.empty() ? -1 : fd_; }
   // Puts what was written in place. A new file gets the mode a plain fopen would give it;
   // an existing one keeps its mode and, where allowed, its owner. False, with error() set,
   // on any failure; the temporary file is then removed and the target left as it was.
@@ -91,9 +98,13 @@ class AtomicFile {
   int fd_;                          // the temporary file, or the target when written directly
   bool shared_;                     // fd_ is a copy of a pipe, terminal or socket of the process
   int tempHandle_;                  // the temporary file's handle in temporary_files.h
-  std::string path_;                // the target, symbolic links resolved
-  std::string tempPath_;            // empty when written directly
-  mode_t mode_;                     // what the temporary file becomes on commit
+  // The target's folder, open, and its name there, symbolic links resolved; the temporary
+  // file is made and renamed within that folder, so a path as long as the system takes
+  // can be saved though the temporary file's name is longer than the target's.
+  int folder_;
+  std::string name_;
+  std::string tempName_;  // empty when written directly
+  mode_t mode_;           // what the temporary file becomes on commit
   Clock::time_point opened_;
   Clock::time_point lastProgress_;
   int error_;

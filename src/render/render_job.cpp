@@ -81,7 +81,7 @@ bool WriteFile(FigureScene* scene, const std::vector<PlannedFile>& plan, std::si
       break;
     }
     case OutputFormat::Gltf:
-      written = WriteGltfFile(path.c_str(), FigureNodes, FigureNodeCount, {scene->Capture()},
+      written = WriteGltfFile(path.c_str(), FigureNodes, FigureNodeCount, scene->Capture(),
                               QuadricDivisions());
       break;
     case OutputFormat::Obj: {
@@ -178,25 +178,37 @@ struct RunFrames {
   }
 };
 
+// The samples of a run's glTF file: frame after frame, each drawn as the run draws it, or the
+// one still pose of a turntable. Drawn on a copy of the scene, so the frames that follow are
+// drawn exactly as without the file.
+class RunSamples : public KeyScenes {
+ public:
+  RunSamples(const FigureScene& scene, const RunFrames& frames) : scene_(scene), frames_(frames) {}
+  int Count() const override { return frames_.options->turntable ? 1 : frames_.options->frames; }
+  // A frame needs none before it (see RunRender), so one drawn again comes out the same.
+  CapturedScene Draw(int key) override {
+    if (!frames_.options->turntable) frames_.Set(key, &scene_);
+    return scene_.Capture();
+  }
+
+ private:
+  FigureScene scene_;
+  const RunFrames& frames_;
+};
+
 // Writes the files that hold a whole run of frames as scenes (a glTF file): every frame, drawn
 // as the run draws it, is one sample of its animation, whatever part of the frames the run
-// writes. Drawn on a copy of the scene, so the frames that follow are drawn exactly as without
-// these files. A turntable holds its pose, so its glTF file is that still pose, for a viewer
-// to turn round.
+// writes. A turntable holds its pose, so its glTF file is that still pose, for a viewer to turn
+// round.
 bool WriteWholeRun(const FigureScene& scene, const RunFrames& frames,
                    const std::vector<PlannedFile>& plan, bool terminal) {
   const RenderOptions& options = *frames.options;
   const bool keyed = !frames.keys.empty();
   for (const PlannedFile& file : plan) {
     if (file.perFrame || IsVideo(file)) continue;
-    std::vector<CapturedScene> samples;
-    FigureScene copy = scene;
-    for (int frame = 0; frame < (options.turntable ? 1 : options.frames); frame++) {
-      if (!options.turntable) frames.Set(frame, &copy);
-      samples.push_back(copy.Capture());
-    }
+    RunSamples samples(scene, frames);
     const GltfAnimation animation = {keyed ? "keys" : CycleAnimation.name, options.fps};
-    if (!WriteGltfFile(WritePath(file.name).c_str(), FigureNodes, FigureNodeCount, samples,
+    if (!WriteGltfFile(WritePath(file.name).c_str(), FigureNodes, FigureNodeCount, &samples,
                        QuadricDivisions(), animation)) {
       TellCannotWrite(file.name, errno);
       return false;
@@ -331,7 +343,8 @@ int RunRender(const RenderOptions& options) {
   }
   const std::vector<PlannedFile> plan = PlanFiles(options);
   HeldPipes pipes;
-  if (!CheckOutputs(options, plan, &pipes, &problem)) {
+  const bool terminal = isatty(STDERR_FILENO);
+  if (!CheckOutputs(options, plan, &pipes, &problem, terminal)) {
     Tell(problem);
     return RenderImpossible;
   }
@@ -348,7 +361,6 @@ int RunRender(const RenderOptions& options) {
   // After a load the modeler redraws the view, and that draw runs the animation cycle when
   // the pose's Animation value is new; the frames follow on from it as from the window.
   if (!options.posePath.empty()) scene.Draw();
-  const bool terminal = isatty(STDERR_FILENO);
   if (!WriteWholeRun(scene, frames, plan, terminal)) return RenderFailed;
   frames.startAzimuth = scene.pose.camera.azimuth;
   // A frame needs none of the frames before it: the cycle sets the nine joints it drives from
