@@ -2,6 +2,8 @@
 
 #include <GL/gl.h>
 
+#include <cmath>
+
 #include "draw/draw_settings.h"
 #include "formats/scene_transform.h"
 #include "view/modeler_view.h"
@@ -11,11 +13,33 @@ namespace {
 
 class Recorder : public SceneSink {
  public:
-  explicit Recorder(std::vector<ScenePrimitive>* primitives) : primitives_(primitives) {}
-  void Take(const ScenePrimitive& primitive) override { primitives_->push_back(primitive); }
+  explicit Recorder(CapturedScene* scene) : scene_(scene) {}
+  void Take(const ScenePrimitive& primitive) override {
+    if (scene_->primitives.empty()) TakeLights();
+    scene_->primitives.push_back(primitive);
+  }
 
  private:
-  std::vector<ScenePrimitive>* primitives_;
+  // OpenGL keeps each light's position carried into eye coordinates by the modelview matrix
+  // it was given with: here the neutral camera's, so they are the model's own coordinates.
+  void TakeLights() {
+    for (GLenum light : {GL_LIGHT0, GL_LIGHT1}) {
+      float position[4], diffuse[4];
+      glGetLightfv(light, GL_POSITION, position);
+      glGetLightfv(light, GL_DIFFUSE, diffuse);
+      const double length = std::sqrt(position[0] * position[0] + position[1] * position[1] +
+                                      position[2] * position[2]);
+      if (!glIsEnabled(light) || position[3] != 0 || !(length > 0)) continue;
+      CapturedScene::Light entry;
+      for (int k = 0; k < 3; k++) {
+        entry.toward[k] = position[k] / length;
+        entry.colour[k] = diffuse[k];
+      }
+      scene_->lights.push_back(entry);
+    }
+  }
+
+  CapturedScene* scene_;
 };
 
 // The view transform the camera multiplies onto the identity, as the view's draw does.
@@ -50,7 +74,7 @@ CapturedScene CaptureScene(ModelerView* view) {
   neutral.UpdateFrame();
   OrbitCamera* camera = view->camera;
   view->camera = &neutral;
-  Recorder recorder(&scene.primitives);
+  Recorder recorder(&scene);
   DrawSettings* settings = DrawSettings::Get();
   SceneSink* previous = settings->sceneSink;
   settings->sceneSink = &recorder;

@@ -16,6 +16,12 @@ struct CapturedScene {
   // so the camera looks down its own -z with +y up, as OpenGL's eye does.
   double camera[16];
   double aspect;  // the view's width over its height
+  // The view's directional lights as its draw set them, fixed in the model's space.
+  struct Light {
+    double toward[3];  // the direction the light comes from, at unit length
+    float colour[3];   // its diffuse colour
+  };
+  std::vector<Light> lights;
 };
 
 // Runs the view's draw once, its OpenGL context current, with the primitives going to the
