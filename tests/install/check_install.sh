@@ -48,6 +48,7 @@ for page in modeler modeler-render; do
   found=$(MANPATH="$prefix/share/man" man -w "$page" 2>/dev/null) || true
   [ "$found" = "$prefix/share/man/man1/$page.1" ] || fail "man does not find $page(1) (found '$found')"
 done
+[ -s "$prefix/share/modeler/blender-import.py" ] || fail "share/modeler/blender-import.py is missing"
 completion=$prefix/share/bash-completion/completions/modeler-render
 [ -s "$completion" ] || fail "${completion#"$prefix"/} is missing or empty"
 
