@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <string>
 
 namespace {
 
@@ -120,12 +121,27 @@ const char* ShapeName(Shape shape) {
 
 }  // namespace
 
-bool PovScene::Open(const char* path) {
+std::string PovPictureName(const std::string& scene, int attempt) {
+  const std::string::size_type slash = scene.rfind('/');
+  const std::string::size_type dot = scene.rfind('.');
+  std::string stem = scene;
+  if (dot != std::string::npos && (slash == std::string::npos || dot > slash + 1) &&
+      scene.find('%', dot) == std::string::npos) {
+    stem.resize(dot);
+  }
+  return stem + "-povray" + (attempt > 1 ? "-" + std::to_string(attempt) : "") + ".png";
+}
+
+bool PovScene::Open(const char* path, const std::string& picture) {
   name_ = path;
   name_.erase(0, name_.find_last_of('/') + 1);
-  // It goes in a comment, which a line break would end.
-  for (char& c : name_) {
-    if (c == '\n' || c == '\r') c = '?';
+  picture_ = picture.empty() ? PovPictureName(name_, 1) : picture;
+  picture_.erase(0, picture_.find_last_of('/') + 1);
+  // They go in a comment, which a line break would end.
+  for (std::string* text : {&name_, &picture_}) {
+    for (char& c : *text) {
+      if (c == '\n' || c == '\r') c = '?';
+    }
   }
   if (file_.Open(path)) return true;
   errno = file_.error();
@@ -209,7 +225,8 @@ bool PovScene::Close() {
   std::fprintf(out, "// The modeler's view as a POV-Ray 3.7 scene, written by modeler-render.\n");
   if (viewport_[2] > 0 && viewport_[3] > 0) {
     std::fprintf(out, "// Rendered at the view's size it shows what the view shows:\n");
-    std::fprintf(out, "//   povray +W%d +H%d %s\n", viewport_[2], viewport_[3], name_.c_str());
+    std::fprintf(out, "//   povray +W%d +H%d +O%s %s\n", viewport_[2], viewport_[3],
+                 picture_.c_str(), name_.c_str());
   }
   std::fprintf(out,
                "#version 3.7;\n"

@@ -9,13 +9,21 @@
 #include "draw/scene_sink.h"
 #include "formats/atomic_file.h"
 
+// The picture that the command in a scene's header has POV-Ray write, beside the scene:
+// "walk-povray.png" for "walk.pov", or "walk-povray-2.png", "-3" ... for later tries when
+// the earlier name is taken. POV-Ray's own choice, "walk.png", is where a picture of the
+// same request may well be. scene may be a frame pattern: the extension goes only when it
+// holds no "%".
+std::string PovPictureName(const std::string& scene, int attempt);
+
 // A scene sink that collects one draw of the view and writes it out on Close. Set it as
 // DrawSettings' scene sink for the length of that draw.
 class PovScene : public SceneSink {
  public:
   // Makes the temporary file the scene is written into. False, with errno set, when the
-  // file cannot be created; the target is then untouched.
-  bool Open(const char* path);
+  // file cannot be created; the target is then untouched. picture names the picture the
+  // header's command writes, beside the scene; by default PovPictureName's first.
+  bool Open(const char* path, const std::string& picture = "");
   // Keeps the primitive; the first one also reads the view's size and lights from the
   // current OpenGL context, where the view's draw has just set them.
   void Take(const ScenePrimitive& primitive) override;
@@ -33,7 +41,8 @@ class PovScene : public SceneSink {
   void WritePrimitive(FILE* out, const ScenePrimitive& primitive) const;
 
   AtomicFile file_;
-  std::string name_;  // the file's name without its folders, for the line that renders it
+  std::string name_;     // the file's name without its folders, for the line that renders it
+  std::string picture_;  // the picture that line writes, without its folders
   // What the view's draw set up, read at the first primitive.
   bool haveView_ = false;
   int viewport_[4] = {0, 0, 0, 0};

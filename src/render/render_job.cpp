@@ -31,6 +31,7 @@
 #include "render/output_check.h"
 #include "render/output_files.h"
 #include "render/pose_input.h"
+#include "render/pov_picture.h"
 #include "render/render_message.h"
 #include "render/render_picture.h"
 #include "view/modeler_view.h"
@@ -74,10 +75,10 @@ bool IsPicture(OutputFormat format) {
 
 // Writes one file of a state into path; name is what the user called it. A picture's
 // pixels come from the draw its caller made; a scene draws the view once more through its
-// sink.
+// sink. povPicture is what a POV-Ray scene's header has POV-Ray write.
 bool WriteOutput(ModelerView* view, OutputFormat format, const std::string& name,
                  const std::string& path, const PictureSettings& picture,
-                 const unsigned char* pixels) {
+                 const unsigned char* pixels, const std::string& povPicture) {
   const int width = view->w();
   const int height = view->h();
   bool written = false;
@@ -98,7 +99,7 @@ bool WriteOutput(ModelerView* view, OutputFormat format, const std::string& name
       break;
     case OutputFormat::Pov: {
       PovScene scene;
-      if (scene.Open(path.c_str())) {
+      if (scene.Open(path.c_str(), povPicture)) {
         DrawSettings::Get()->sceneSink = &scene;
         view->draw();
         DrawSettings::Get()->sceneSink = nullptr;
@@ -122,9 +123,9 @@ bool WriteOutput(ModelerView* view, OutputFormat format, const std::string& name
 
 // Writes the files of one state, frame number frame, each as the modeler's File command
 // would: every picture from one draw, each scene from a draw of its own. The pipes held
-// for them are let go once they are written.
+// for them are let go once they are written. povPicture is PovPicturePattern's.
 bool WriteOutputs(ModelerView* view, const RenderOptions& options, const PictureSettings& picture,
-                  int frame, HeldPipes* pipes) {
+                  int frame, const std::string& povPicture, HeldPipes* pipes) {
   std::vector<unsigned char> pixels;
   for (const RenderOutput& output : options.outputs) {
     if (IsPicture(output.format) && pixels.empty()) {
@@ -136,8 +137,10 @@ bool WriteOutputs(ModelerView* view, const RenderOptions& options, const Picture
   for (std::size_t i = 0; i < names.size(); i++) {
     const RenderOutput& output = options.outputs[i];
     if (OnePerRun(options, output)) continue;
+    const std::string povFramePicture =
+        options.frames > 0 && !povPicture.empty() ? FrameName(povPicture, frame) : povPicture;
     if (!WriteOutput(view, output.format, names[i], WritePathOf(options, output, frame), picture,
-                     pixels.data())) {
+                     pixels.data(), povFramePicture)) {
       return false;
     }
     pipes->Release(names[i]);
@@ -328,8 +331,13 @@ int RunRender(const RenderOptions& options) {
   WarnOfRayScenesOnce();
 
   const PictureSettings picture = PictureOf(options, context);
+  // What a scene's own command writes must not be any file of this request.
+  std::string povPicture;
+  for (std::size_t i = 0; i < options.outputs.size(); i++) {
+    if (options.outputs[i].format == OutputFormat::Pov) povPicture = PovPicturePattern(options, i);
+  }
   if (options.frames == 0)
-    return WriteOutputs(view, options, picture, 0, &pipes) ? RenderDone : RenderFailed;
+    return WriteOutputs(view, options, picture, 0, povPicture, &pipes) ? RenderDone : RenderFailed;
 
   // After a load the modeler redraws the view, and that draw runs the animation cycle when
   // the pose's Animation value is new; the frames follow on from it as from the window.
@@ -350,7 +358,7 @@ int RunRender(const RenderOptions& options) {
       ModelerApplication::Get()->SetValue(Animation,
                                           static_cast<double>(frame) / (options.frames - 1));
     }
-    if (!WriteOutputs(view, options, picture, frame, &pipes)) return RenderFailed;
+    if (!WriteOutputs(view, options, picture, frame, povPicture, &pipes)) return RenderFailed;
     if (terminal) ShowProgress(frame, options);
   }
   return RenderDone;

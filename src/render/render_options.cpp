@@ -1,5 +1,6 @@
 #include "render/render_options.h"
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -21,8 +22,10 @@ const char RenderUsage[] =
     "  --pose FILE       start from a position file, read as Open Position File reads it;\n"
     "                    - reads it from standard input\n"
     "  --size WxH        picture size in pixels (default 800x600, the model window's)\n"
-    "  --mode MODE       normal (default), flat or wireframe\n"
-    "  --quality Q       high, medium (default), low or poor\n"
+    "  --mode MODE       normal (default), flat or wireframe, in any case, or as the\n"
+    "                    View menu writes it (\"Flat Shaded\")\n"
+    "  --quality Q       high, medium (default), low or poor, in any case, or as the\n"
+    "                    View menu writes it (\"High Quality\")\n"
     "  --frames N        2 to 1000000 frames of the animation cycle on top of the pose, with\n"
     "                    Animation = i/(N-1) for frame i = 0 ... N-1; every output name\n"
     "                    then holds one printf integer field, as in walk-%03d.png\n"
@@ -55,7 +58,8 @@ const char RenderUsage[] =
     "  --gltf FILE       the meshes, joints and camera as glTF 2.0, binary when FILE\n"
     "                    ends in .glb; with --frames, the cycle as its animation\n"
     "  --obj FILE        the meshes as Wavefront OBJ, their colours in a material\n"
-    "                    library named FILE with .mtl for its extension\n"
+    "                    library named FILE with .mtl for its extension and each space\n"
+    "                    replaced by _, so that readers take its name whole\n"
     "A FILE of - is standard output, for one output of a run without --frames; a picture\n"
     "goes there only when it is not a terminal. Write ./- for a file named -.\n"
     "\n"
@@ -147,8 +151,11 @@ bool CheckPictureRequest(const RenderOptions& options, std::string* problem) {
   return png;
 }
 
+// A mode's or quality's word on the command line, the label the View menu gives it, and its
+// value.
 struct Names {
   const char* name;
+  const char* menuLabel;
   int value;
 };
 
@@ -175,13 +182,31 @@ std::string OutputOptionList() {
   return list;
 }
 
-const Names modeNames[] = {{"normal", Normal}, {"flat", FlatShaded}, {"wireframe", Wireframe}};
-const Names qualityNames[] = {{"high", High}, {"medium", Medium}, {"low", Low}, {"poor", Poor}};
+const Names modeNames[] = {{"normal", "Normal", Normal},
+                           {"flat", "Flat Shaded", FlatShaded},
+                           {"wireframe", "Wireframe", Wireframe}};
+const Names qualityNames[] = {{"high", "High Quality", High},
+                              {"medium", "Medium Quality", Medium},
+                              {"low", "Low Quality", Low},
+                              {"poor", "Poor Quality", Poor}};
 
+bool SameLetters(const std::string& text, const char* name) {
+  std::size_t i = 0;
+  for (; i < text.size() && name[i]; i++) {
+    if (std::tolower(static_cast<unsigned char>(text[i])) !=
+        std::tolower(static_cast<unsigned char>(name[i]))) {
+      return false;
+    }
+  }
+  return i == text.size() && !name[i];
+}
+
+// A word as --help spells it or as the View menu does, in any case: "high", "High", "HIGH",
+// "High Quality".
 template <std::size_t count>
 bool ReadName(const std::string& text, const Names (&names)[count], int* value) {
   for (const Names& entry : names) {
-    if (text == entry.name) {
+    if (SameLetters(text, entry.name) || SameLetters(text, entry.menuLabel)) {
       *value = entry.value;
       return true;
     }
@@ -370,6 +395,18 @@ CommandLine ParseRenderOptions(int argc, const char* const* argv, RenderOptions*
       }
     } else if (!CheckFramePattern(output.path, problem)) {
       return CommandLine::Invalid;
+    } else if (output.format == OutputFormat::Obj) {
+      // A space in a frame's number would reach the material library's name, which the OBJ
+      // names on its mtllib line, where readers split names at spaces.
+      const std::size_t start = FieldStart(output.path);
+      const std::string field =
+          output.path.substr(start, output.path.find_first_of("diuoxX", start) + 1 - start);
+      if (FrameName(field, 0).find(' ') != std::string::npos) {
+        *problem = "the field " + field + " of the name " + output.path +
+                   " pads the frame number with spaces, which would split the OBJ's mtllib "
+                   "line: pad with zeros, as in %03d";
+        return CommandLine::Invalid;
+      }
     }
   }
   return CommandLine::Render;
