@@ -48,7 +48,8 @@ parts = [name for name, (_, mesh) in expected.items() if mesh]
 # Every part, the camera and the two lights.
 for name in parts:
     check(name in scene.objects and scene.objects[name].type == "MESH", f"no mesh {name}")
-check(scene.camera is not None and scene.camera.name == "camera", "the file's camera is not the scene's")
+check(scene.camera is not None and scene.camera.name == "camera",
+      "the file's camera is not the scene's")
 lights = [o for o in scene.objects if o.type == "LIGHT"]
 check(len(lights) == 2 and all(o.data.type == "SUN" for o in lights),
       f"not two suns but {[o.data.type for o in lights]}")
@@ -70,7 +71,8 @@ for name in first:
     place = scene.objects[name].matrix_world.translation
     x, y, z = expected[name][0]
     want = Vector((x, -z, y))
-    check((place - want).length < 1e-3, f"{name} at {tuple(place)} at frame {middle}, not {tuple(want)}")
+    check((place - want).length < 1e-3,
+          f"{name} at {tuple(place)} at frame {middle}, not {tuple(want)}")
     if (place - first[name]).length > 0.1:
         moved.append(name)
 for name in ("head", "left_hand", "left_foot"):

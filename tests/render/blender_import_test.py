@@ -37,8 +37,8 @@ def main():
             pose.write(MIDDLE_POSE)
         for request in (["--frames", str(KEYS), "--gltf", "walk.glb"],
                         ["--pose", "middle.pos", "--gltf", "middle.gltf"]):
-            result = subprocess.run([os.path.abspath(args.render)] + request, cwd=folder, capture_output=True,
-                                    text=True)
+            result = subprocess.run([os.path.abspath(args.render)] + request, cwd=folder,
+                                    capture_output=True, text=True)
             if result.returncode != 0:
                 print(f"FAIL: modeler-render {' '.join(request)}: {result.stderr}")
                 return 1
@@ -53,7 +53,8 @@ def main():
         shutil.rmtree(folder, ignore_errors=True)
 
     lines = result.stdout.splitlines()
-    wanted = [line for line in lines if line.startswith(("imported ", "moved ", "checked ", "FAIL"))]
+    wanted = [line for line in lines
+              if line.startswith(("imported ", "moved ", "checked ", "FAIL"))]
     report = "Blender in background mode with data/blender-import.py:\n" + "".join(
         f"  {line}\n" for line in wanted + [f"started, imported and checked in {seconds:.1f} s"])
     print(report, end="")

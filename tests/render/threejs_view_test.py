@@ -99,7 +99,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         with open(file, "rb") as source:
             body = source.read()
         self.send_response(200)
-        self.send_header("Content-Type", self.TYPES.get(os.path.splitext(file)[1], "application/octet-stream"))
+        kind = self.TYPES.get(os.path.splitext(file)[1], "application/octet-stream")
+        self.send_header("Content-Type", kind)
         self.send_header("Content-Length", str(len(body)))
         self.end_headers()
         self.wfile.write(body)
@@ -231,7 +232,8 @@ def compare(modeler, threejs, colours):
     figure = [i for i in range(count) if in_modeler[i] and in_threejs[i]]
     modeler_level = sum(mean(modeler, figure)) / 3
     threejs_level = sum(mean(threejs, figure)) / 3
-    lines.append(f"mean level of the figure: modeler {modeler_level:.1f}, three.js {threejs_level:.1f}")
+    lines.append(f"mean level of the figure: modeler {modeler_level:.1f}, "
+                 f"three.js {threejs_level:.1f}")
     if threejs_level < 0.5 * modeler_level:
         failures.append("three.js shows the figure dark")
 
@@ -243,9 +245,11 @@ def compare(modeler, threejs, colours):
             continue
         a, b = mean(modeler, indices), mean(threejs, indices)
         difference = tuple(y - x for x, y in zip(a, b))
-        line = (f"{part:5} ({len(indices):6} pixels): modeler ({a[0]:5.1f}, {a[1]:5.1f}, {a[2]:5.1f})"
+        line = (f"{part:5} ({len(indices):6} pixels): "
+                f"modeler ({a[0]:5.1f}, {a[1]:5.1f}, {a[2]:5.1f})"
                 f"  three.js ({b[0]:5.1f}, {b[1]:5.1f}, {b[2]:5.1f})"
-                f"  difference ({difference[0]:+6.1f}, {difference[1]:+6.1f}, {difference[2]:+6.1f})")
+                f"  difference ({difference[0]:+6.1f}, {difference[1]:+6.1f}, "
+                f"{difference[2]:+6.1f})")
         if part == "white":
             spread = max(b) / max(min(b), 1e-9) - 1
             line += f"  spread {100 * spread:.1f} %"
@@ -273,7 +277,8 @@ def main():
 
     folder = tempfile.mkdtemp(prefix="threejs-")
     try:
-        result = subprocess.run([args.render] + REQUEST + ["--gltf", "fig.glb", "--png", "fig.png"],
+        result = subprocess.run([os.path.abspath(args.render)] + REQUEST +
+                                ["--gltf", "fig.glb", "--png", "fig.png"],
                                 cwd=folder, capture_output=True, text=True)
         if result.returncode != 0:
             raise Failure(f"modeler-render failed: {result.stderr}")
