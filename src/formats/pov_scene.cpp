@@ -123,10 +123,11 @@ const char* ShapeName(Shape shape) {
 
 std::string PovPictureName(const std::string& scene, int attempt) {
   const std::string::size_type slash = scene.rfind('/');
+  const std::string::size_type start = slash == std::string::npos ? 0 : slash + 1;
   const std::string::size_type dot = scene.rfind('.');
   std::string stem = scene;
-  if (dot != std::string::npos && (slash == std::string::npos || dot > slash + 1) &&
-      scene.find('%', dot) == std::string::npos) {
+  // A name that only starts with a dot has no extension.
+  if (dot != std::string::npos && dot > start && scene.find('%', dot) == std::string::npos) {
     stem.resize(dot);
   }
   return stem + "-povray" + (attempt > 1 ? "-" + std::to_string(attempt) : "") + ".png";
