@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "app/figure_control.h"
 #include "app/modeler_application.h"
 #include "app/modeler_windows.h"
 #include "draw/draw_settings.h"
+#include "figure/figure_control.h"
 #include "support/bench_application.h"
 #include "view/modeler_view.h"
 

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "app/figure_control.h"
 #include "app/modeler_application.h"
 #include "app/modeler_windows.h"
+#include "figure/figure_control.h"
 #include "support/bench_application.h"
 #include "view/modeler_view.h"
 

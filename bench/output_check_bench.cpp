@@ -20,6 +20,8 @@ std::string folder;
 void MeasureCheck(benchmark::State& state, int frames) {
   RenderOptions options;
   options.frames = frames;
+  // Every frame, as the parser makes the range when --first and --last are not given.
+  options.last = frames - 1;
   options.outputs = {{OutputFormat::Png, folder + "/walk-%07d.png"},
                      {OutputFormat::Ray, folder + "/walk-%07d.ray"}};
   const long residentBefore = ResidentKiB();
@@ -28,7 +30,7 @@ void MeasureCheck(benchmark::State& state, int frames) {
     HeldPipes pipes;
     std::string problem;
     const double start = Now();
-    if (!CheckOutputs(options, &pipes, &problem)) {
+    if (!CheckOutputs(options, PlanFiles(options), &pipes, &problem)) {
       state.SkipWithError(problem.c_str());
       return;
     }

@@ -11,10 +11,10 @@
 
 #include <vector>
 
-#include "app/figure_control.h"
 #include "app/modeler_application.h"
 #include "app/modeler_windows.h"
 #include "draw/draw_settings.h"
+#include "figure/figure_control.h"
 #include "support/bench_application.h"
 #include "support/gl_recorder.h"
 #include "view/modeler_view.h"

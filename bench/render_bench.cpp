@@ -134,12 +134,19 @@ void MeasureOptions(benchmark::State& state, int index) {
   state.counters["fps"] = run.frames / median;
   std::string options;
   for (const std::string& option : run.options) options += (options.empty() ? "" : " ") + option;
-  optionRows[index] = {
-    run.view.size, run.view.quality, "`" + options + "`", Format("%d", run.frames),
-    Format("%.2f", median),
-    F  // One file of the view, written by a whole process: the picture, and the mesh outputs whose
-    // cost is held against it.
-    struct Single{const char * label;
+  optionRows[index] = {run.view.size,
+                       run.view.quality,
+                       "`" + options + "`",
+                       Format("%d", run.frames),
+                       Format("%.2f", median),
+                       Format("%.1f", run.frames / median),
+                       Format("%.1f", 1000 * median / run.frames)};
+}
+
+// One file of the view, written by a whole process: the picture, and the scene and mesh
+// outputs whose cost is held against it.
+struct Single {
+  const char* label;
   std::vector<std::string> outputArgs;
 };
 
@@ -185,11 +192,6 @@ void MeasureSingles(benchmark::State& state, View view) {
          Format("%.0f", 1000 * *std::max_element(times[i].begin(), times[i].end())),
          Format("%.2f", median / picture)});
   }
-}
-
-.end())),
-                       Format("%.0f", 1000 * *std::max_element(times.begin(), times.end()))
-};  // namespace
 }
 
 }  // namespace

@@ -43,7 +43,9 @@ modeler_packages=(
   "man-db:/usr/bin/man"
   "bash-completion:/usr/share/bash-completion/bash_completion"
   "valgrind:/usr/bin/valgrind"
-  # The position file fuzzer is built with clang's libFuzzer.
+  # scripts/test checks the layout of the code with this very version.
+  "clang-format-14:/usr/bin/clang-format-14"
+  # The fuzzers are built with clang's libFuzzer.
   "clang:/usr/bin/clang++"
   "libclang-rt-14-dev:/usr/lib/llvm-14/lib/clang/14.0.6/lib/linux/libclang_rt.fuzzer-x86_64.a"
 )

@@ -1,5 +1,5 @@
-"""Makes docs/screenshot.png, the README's picture: both windows of the real modeler, with a few
-sliders shown and the figure posed and turned, on a private virtual display."""
+"""Makes docs/screenshot.png, the front page's picture: both windows of the real modeler, with a
+few sliders shown and the figure posed and turned, on a private virtual display."""
 
 import os
 import sys

@@ -11,10 +11,10 @@
 #include <cstring>
 
 #include "app/control_spec.h"
-#include "app/figure_control.h"
+#include "app/figure_control_specs.h"
+#include "app/figure_view.h"
 #include "app/modeler_application.h"
 #include "app/modeler_windows.h"
-#include "figure/figure_view.h"
 #include "view/modeler_view.h"
 
 namespace {

@@ -11,6 +11,7 @@
 
 #include "app/modeler_application.h"
 #include "app/modeler_windows.h"
+#include "app/shown_pose.h"
 #include "app/user_dialogs.h"
 #include "chooser/chooser_preview_guard.h"
 #include "chooser/preview_handler.h"
@@ -88,7 +89,8 @@ bool ExportBitmap(ModelerWindows* windows, const char* path) {
 
   // The screen itself is left alone: the picture comes from the back buffer.
   std::vector<unsigned char> pixels(static_cast<std::size_t>(width) * height * 3);
-  DrawViewPicture(view, width, height, pixels.data());
+  view->draw();
+  ReadViewPicture(width, height, pixels.data());
 
   if (!WriteBmpFile(path, width, height, pixels.data())) {
     ReportSaveFailure(errno);
@@ -98,10 +100,7 @@ bool ExportBitmap(ModelerWindows* windows, const char* path) {
 }
 
 bool LoadPosition(ModelerWindows* windows, const char* path) {
-  return LoadViewPosition(windows->view, path);
-}
-
-bool LoadViewPosition(ModelerView* view, const char* path) {
+  ModelerView* view = windows->view;
   PositionRecord record;
   // A file without its seven camera numbers, or no file at all, is not a position file:
   // change nothing.
@@ -109,13 +108,16 @@ bool LoadViewPosition(ModelerView* view, const char* path) {
     ReportUnreadable(path);
     return false;
   }
-  ApplyPositionRecord(record, view->camera);
+  // Over the pose shown: the controls the file does not name keep their values.
+  Pose pose = ShownPose(*view);
+  ApplyPositionRecord(record, &pose);
+  ShowPose(pose, view);
   view->redraw();
   return true;
 }
 
 bool SavePosition(ModelerWindows* windows, const char* path) {
-  if (!WritePositionFile(path, *windows->view->camera)) {
+  if (!WritePositionFile(path, ShownPose(*windows->view))) {
     ReportSaveFailure(errno);
     return false;
   }

@@ -3,7 +3,6 @@
 #pragma once
 
 class Fl_Widget;
-class ModelerView;
 struct ModelerWindows;
 
 void SaveRaytracerFile(Fl_Widget* widget, void* data);
@@ -16,8 +15,3 @@ bool ExportRayScene(ModelerWindows* windows, const char* path);
 bool ExportBitmap(ModelerWindows* windows, const char* path);
 bool LoadPosition(ModelerWindows* windows, const char* path);
 bool SavePosition(ModelerWindows* windows, const char* path);
-
-// Open Position File's work on a view of its own, for a front end without windows: the
-// same reading, the same message on failure, and the same redraw request, which a view
-// that is not shown ignores.
-bool LoadViewPosition(ModelerView* view, const char* path);

@@ -1,9 +1,9 @@
 // Program entry: the figure's controls and view, handed to the application.
 #include "app/control_spec.h"
-#include "app/figure_control.h"
+#include "app/figure_control_specs.h"
+#include "app/figure_view.h"
 #include "app/modeler_application.h"
-#include "app/process_start.h"
-#include "figure/figure_view.h"
+#include "formats/process_start.h"
 
 int main(int, char**) {
   PrepareProcess();

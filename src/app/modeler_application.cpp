@@ -36,8 +36,7 @@ Fl_Value_Slider* MakeControlSlider(const ControlSpec& spec, int width) {
 }  // namespace
 
 ModelerApplication* ModelerApplication::Get() {
-  if (!instance)
-    instance = new ModelerApplication();
+  if (!instance) instance = new ModelerApplication();
   return instance;
 }
 
@@ -49,8 +48,7 @@ ModelerApplication::~ModelerApplication() {
   delete windows;
   delete[] labels;
   delete[] sliders;
-  if (instance == this)
-    instance = nullptr;
+  if (instance == this) instance = nullptr;
 }
 
 void ModelerApplication::Initialize(ViewFactory factory, const ControlSpec* specs, int count) {
@@ -85,13 +83,6 @@ void ModelerApplication::Initialize(ViewFactory factory, const ControlSpec* spec
   windows->view = factory(0, 0, windows->modelWindow->w(), windows->modelWindow->h(), nullptr);
   windows->modelWindow->resizable(windows->view);
   windows->modelWindow->end();
-}
-
-void ModelerApplication::InitializeControls(const ControlSpec* specs, int count) {
-  animating = false;
-  controlCount = count;
-  sliders = new Fl_Value_Slider*[count];
-  for (int i = 0; i < controlCount; i++) sliders[i] = MakeControlSlider(specs[i], 225);
 }
 
 int ModelerApplication::Run() {

@@ -21,11 +21,6 @@ class ModelerApplication {
   // Builds the windows and one list line, label and slider per control. The label texts
   // point into specs, which must outlive the windows.
   void Initialize(ViewFactory factory, const ControlSpec* specs, int count);
-  // Builds only what a draw needs, for a front end without windows: one slider per
-  // control, no windows, list or labels (building the list needs a display). The sliders
-  // join the toolkit group current at the call, which owns them. Afterwards only
-  // ControlCount, ControlValue and SetValue may be used; never call Run.
-  void InitializeControls(const ControlSpec* specs, int count);
   // Shows the windows, arms the animation timer and runs the event loop; returns the
   // loop's result, or -1 when Initialize has not run.
   int Run();

@@ -2,7 +2,8 @@
 // ray scene file while an export runs. Plus the two colour calls and the mode setters.
 #pragma once
 
-class AtomicFile;
+#include <cstdio>
+
 class SceneSink;
 
 enum DrawMode : int {
@@ -22,9 +23,11 @@ struct DrawSettings {
   // The one record, created with the initial values on first use. Issues no GL call.
   static DrawSettings* Get();
 
-  AtomicFile* rayFile;  // the open ray scene, or null; only the scene writer changes it
-  // Where the primitives go instead of OpenGL, or null to draw. Set by whoever writes a
-  // scene (the ray scene writer among them) for the length of one draw.
+  // The open ray scene's stream, or null: while it is set every primitive writes its entry
+  // into it instead of drawing. Only BeginRayScene and EndRayScene change it.
+  FILE* rayFile;
+  // Where the primitives go instead of OpenGL while no ray scene is open, or null to draw.
+  // Only a SceneSinkScope changes it.
   SceneSink* sceneSink;
   DrawMode drawMode;
   Quality quality;

@@ -9,12 +9,12 @@
 
 namespace {
 
-// Hands the primitive to the scene sink, if one is set; true when it did, and the
-// primitive then draws nothing.
+// Hands the primitive to the sink, if there is one (draw/scene_sink.h); true when it did,
+// and the primitive then draws nothing.
 bool SendToSink(Shape shape, double a, double b, double c) {
-  const DrawSettings* settings = DrawSettings::Get();
-  SceneSink* sink = settings->sceneSink;
+  SceneSink* sink = CurrentSceneSink();
   if (!sink) return false;
+  const DrawSettings* settings = DrawSettings::Get();
   ScenePrimitive primitive;
   primitive.shape = shape;
   primitive.size[0] = a;

@@ -1,5 +1,5 @@
 // The four solids the model is built from, each placed at the origin of the current
-// modelview frame. While a scene sink is set (a ray scene being written, say) they hand
+// modelview frame. While a scene is being written (draw/scene_sink.h) they hand
 // themselves to it instead of drawing. None leaves the modelview matrix changed.
 #pragma once
 

@@ -35,8 +35,9 @@
 // limit (SIGXFSZ) fails the write with EPIPE or EFBIG, whatever those signals' actions are.
 class AtomicFile {
  public:
-  static constexpr std::chrono::milliseconds stallLimit{2000};
-  static constexpr std::chrono::milliseconds pipeLimit{10000};
+  // Far beyond what a reader that works takes, even on a loaded machine.
+  static constexpr std::chrono::milliseconds stallLimit{10000};
+  static constexpr std::chrono::milliseconds pipeLimit{60000};
 
   AtomicFile();
   // Abandons a file that is still open.

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "formats/atomic_file.h"
+#include "formats/save_file.h"
 
 namespace {
 
@@ -38,31 +38,20 @@ bool WriteBmpFile(const char* path, int width, int height, const unsigned char* 
   PutLittleEndian(header + 38, 2834, 4);  // biXPelsPerMeter, about 72 dpi
   PutLittleEndian(header + 42, 2834, 4);  // biYPelsPerMeter
 
-  AtomicFile file;
-  if (!file.Open(path)) {
-    errno = file.error();
-    return false;
-  }
-  FILE* out = file.Stream();
-  std::fwrite(header, 1, sizeof header, out);
-
-  // One row buffer for the whole picture; the pad bytes stay zero.
-  std::vector<unsigned char> row(stride, 0);
-  // A picture 0 pixels wide has rows of no bytes: the headers are the whole file.
-  for (int y = 0; stride > 0 && y < height; y++) {
-    const unsigned char* in = rgb + static_cast<std::size_t>(y) * rowBytes;
-    for (std::size_t i = 0; i < rowBytes; i += 3) {
-      row[i + 0] = in[i + 2];
-      row[i + 1] = in[i + 1];
-      row[i + 2] = in[i + 0];
+  return SaveFile(path, [&](FILE* out) {
+    std::fwrite(header, 1, sizeof header, out);
+    // One row buffer for the whole picture; the pad bytes stay zero.
+    std::vector<unsigned char> row(stride, 0);
+    // A picture 0 pixels wide has rows of no bytes: the headers are the whole file.
+    for (int y = 0; stride > 0 && y < height; y++) {
+      const unsigned char* in = rgb + static_cast<std::size_t>(y) * rowBytes;
+      for (std::size_t i = 0; i < rowBytes; i += 3) {
+        row[i + 0] = in[i + 2];
+        row[i + 1] = in[i + 1];
+        row[i + 2] = in[i + 0];
+      }
+      if (std::fwrite(row.data(), 1, stride, out) != stride) break;  // the save fails
     }
-    if (std::fwrite(row.data(), 1, stride, out) != stride) {
-      break;  // the stream keeps the error for Commit
-    }
-  }
-  if (!file.Commit()) {
-    errno = file.error();
-    return false;
-  }
-  return true;
+    return true;
+  });
 }

@@ -11,19 +11,15 @@
 #include <string>
 
 #include "draw/primitive_mesh.h"
+#include "draw/scene_capture.h"
 #include "draw/scene_nodes.h"
-#include "formats/atomic_file.h"
-#include "formats/scene_capture.h"
-#include "formats/scene_transform.h"
+#include "draw/scene_transform.h"
+#include "formats/save_file.h"
 
 namespace {
 
 const double FramesPerSecond = 24;
 const double Pi = 3.14159265358979323846;
-// The view's projection: 30 degrees of vertical field, near and far planes at 1 and 100.
-const double FieldOfView = 30 * Pi / 180;
-const double Near = 1;
-const double Far = 100;
 // Differences between keys smaller than this are the rounding of the figure's matrices,
 // not motion: a node whose values move less has no channel.
 const double Still = 1e-6;
@@ -231,10 +227,10 @@ void AddCamera(tinygltf::Model* model, const CapturedScene& scene) {
   tinygltf::Camera camera;
   camera.name = "camera";
   camera.type = "perspective";
-  camera.perspective.yfov = FieldOfView;
+  camera.perspective.yfov = ViewFieldOfViewDegrees * Pi / 180;
   camera.perspective.aspectRatio = scene.aspect;
-  camera.perspective.znear = Near;
-  camera.perspective.zfar = Far;
+  camera.perspective.znear = ViewNearPlane;
+  camera.perspective.zfar = ViewFarPlane;
   model->cameras.push_back(camera);
 
   Trs trs = DecomposeMatrix(scene.camera);
@@ -253,26 +249,30 @@ void AddCamera(tinygltf::Model* model, const CapturedScene& scene) {
 // light's angle; at an intensity of pi, a surface that faces one light fully shows its base
 // colour, as the view shows the diffuse colour.
 void AddLights(tinygltf::Model* model, const CapturedScene& scene) {
-  for (const CapturedScene::Light& light : scene.lights) {
+  for (const SceneLight& light : scene.view.lights) {
+    // The capture's camera is the identity, so a light's eye coordinates are the model's.
+    const float* p = light.position;
+    const double length = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+    if (!light.enabled || p[3] != 0 || !(length > 0)) continue;
     tinygltf::Light entry;
     entry.name = "light_" + std::to_string(model->lights.size());
     entry.type = "directional";
-    entry.color.assign(light.colour, light.colour + 3);
+    entry.color.assign(light.diffuse, light.diffuse + 3);
     entry.intensity = Pi;
     model->lights.push_back(entry);
 
     // A directional light shines down its node's -z: the node's +z is turned onto the
     // direction the light comes from, by the shortest turn.
-    const double* d = light.toward;
+    const double d[3] = {p[0] / length, p[1] / length, p[2] / length};
     double q[4] = {-d[1], d[0], 0, 1 + d[2]};
     if (q[3] < 1e-9) {
       q[0] = 1;  // from straight behind: half a turn about x
       q[1] = q[2] = q[3] = 0;
     }
-    const double length = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
+    const double norm = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
     tinygltf::Node node;
     node.name = entry.name;
-    for (double value : q) node.rotation.push_back(value / length);
+    for (double value : q) node.rotation.push_back(value / norm);
     tinygltf::Value::Object reference;
     reference["light"] = tinygltf::Value(static_cast<int>(model->lights.size() - 1));
     node.extensions["KHR_lights_punctual"] = tinygltf::Value(reference);
@@ -321,24 +321,6 @@ void AddAnimation(GltfBuilder* builder, std::vector<NodeTrack>& tracks) {
     }
   }
   if (!animation.channels.empty()) model.animations.push_back(animation);
-}
-
-bool Save(const char* path, const std::string& bytes) {
-  AtomicFile file;
-  if (!file.Open(path)) {
-    errno = file.error();
-    return false;
-  }
-  if (std::fwrite(bytes.data(), 1, bytes.size(), file.Stream()) != bytes.size()) {
-    file.Abandon();
-    errno = file.error() ? file.error() : EIO;
-    return false;
-  }
-  if (!file.Commit()) {
-    errno = file.error();
-    return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -405,5 +387,9 @@ bool WriteGltfFile(const char* path, const SceneNode* nodes, int nodeCount,
     errno = ENOMEM;
     return false;
   }
-  return Save(path, out.str());
+  const std::string bytes = out.str();
+  return SaveFile(path, [&bytes](FILE* file) {
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    return true;
+  });
 }

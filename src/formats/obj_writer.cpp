@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "draw/primitive_mesh.h"
+#include "draw/scene_capture.h"
 #include "draw/scene_nodes.h"
-#include "formats/atomic_file.h"
-#include "formats/scene_capture.h"
-#include "formats/scene_transform.h"
+#include "draw/scene_transform.h"
+#include "formats/save_file.h"
 
 namespace {
 
@@ -169,10 +169,6 @@ std::string LastPart(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-bool Write(AtomicFile* file, const Text& text) {
-  return std::fwrite(text.data(), 1, text.size(), file->Stream()) == text.size();
-}
-
 }  // namespace
 
 std::string MaterialLibraryName(const std::string& objPath) {
@@ -246,19 +242,16 @@ bool WriteObjFiles(const std::string& objPath, const std::string& mtlPath, const
     normalBase += part.normals.size();
   }
 
-  AtomicFile mtlFile, objFile;
-  auto fail = [&](AtomicFile* file, const std::string& path) {
-    errno = file->error() ? file->error() : EIO;
-    *failedPath = path;
-    mtlFile.Abandon();
-    objFile.Abandon();
-    return false;
+  const auto writer = [](const Text& text) {
+    return [&text](FILE* out) {
+      std::fwrite(text.data(), 1, text.size(), out);
+      return true;
+    };
   };
-  if (!mtlFile.Open(mtlPath.c_str())) return fail(&mtlFile, mtlPath);
-  if (!objFile.Open(objPath.c_str())) return fail(&objFile, objPath);
-  if (!Write(&mtlFile, mtl)) return fail(&mtlFile, mtlPath);
-  if (!Write(&objFile, obj)) return fail(&objFile, objPath);
-  if (!mtlFile.Commit()) return fail(&mtlFile, mtlPath);
-  if (!objFile.Commit()) return fail(&objFile, objPath);
+  std::size_t failed = 0;
+  if (!SaveFiles({{mtlPath, writer(mtl)}, {objPath, writer(obj)}}, &failed)) {
+    *failedPath = failed == 0 ? mtlPath : objPath;
+    return false;
+  }
   return true;
 }

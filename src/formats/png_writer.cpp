@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "formats/atomic_file.h"
+#include "formats/save_file.h"
 
 namespace {
 
@@ -16,36 +16,26 @@ bool WritePng(const char* path, int width, int height, const unsigned char* pixe
     errno = EINVAL;
     return false;
   }
-  AtomicFile file;
-  if (!file.Open(path)) {
-    errno = file.error();
-    return false;
-  }
-  // libpng's simplified interface keeps its error handling (setjmp) to itself.
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  image.width = static_cast<png_uint_32>(width);
-  image.height = static_cast<png_uint_32>(height);
-  image.format = format;
-  image.flags = PNG_IMAGE_FLAG_FAST;
-  // PNG stores the top row first; a negative stride hands the rows over from the end.
-  const png_int_32 stride = -channels * width;
-  const bool encoded = png_image_write_to_stdio(&image, file.Stream(), 0, pixels, stride, nullptr);
-  png_image_free(&image);
-  if (!encoded) {
-    // A failed write is recorded by the file itself; anything else is libpng's to refuse.
-    if (!std::ferror(file.Stream())) {
-      file.Abandon();
+  return SaveFile(path, [&](FILE* out) {
+    // libpng's simplified interface keeps its error handling (setjmp) to itself.
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(width);
+    image.height = static_cast<png_uint_32>(height);
+    image.format = format;
+    image.flags = PNG_IMAGE_FLAG_FAST;
+    // PNG stores the top row first; a negative stride hands the rows over from the end.
+    const png_int_32 stride = -channels * width;
+    const bool encoded = png_image_write_to_stdio(&image, out, 0, pixels, stride, nullptr);
+    png_image_free(&image);
+    // A failed write fails the save by itself; anything else is libpng's to refuse.
+    if (!encoded && !std::ferror(out)) {
       errno = EINVAL;
       return false;
     }
-  }
-  if (!file.Commit()) {
-    errno = file.error();
-    return false;
-  }
-  return true;
+    return true;
+  });
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
-// Position files: the camera and every control value as text, written and read back.
+// Position files: the camera and every control value of a pose as text, written and read
+// back.
 //
 //   elevation azimuth dolly spare target.x target.y target.z   ("%f" each)
 //   0 <value of control 0>
@@ -7,12 +8,13 @@
 
 #include "formats/position_reader.h"
 
-class OrbitCamera;
+struct Pose;
 
-// Stores a record into the camera (a negative elevation gets one turn added, and the
-// camera re-derives its frame at the next draw) and into the application's controls.
-void ApplyPositionRecord(const PositionRecord& record, OrbitCamera* camera);
+// Applies what a file held over pose: the camera's seven numbers (a negative elevation gets
+// one turn added) and the control pairs read. The controls the file does not name keep
+// their values.
+void ApplyPositionRecord(const PositionRecord& record, Pose* pose);
 
-// Writes the camera and every control of the application to path, atomically. False when
-// the file cannot be written; errno tells why and any previous file is left as it was.
-bool WritePositionFile(const char* path, const OrbitCamera& camera);
+// Writes the pose's camera and every control to path, atomically. False when the file cannot
+// be written; errno tells why and any previous file is left as it was.
+bool WritePositionFile(const char* path, const Pose& pose);

@@ -1,15 +1,12 @@
-// Reading the text of a position file; kept free of the toolkit so that it can be
-// fuzzed on its own.
+// Reading the text of a position file, into what the file holds; kept to itself so that it
+// can be fuzzed on its own.
 #pragma once
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
-// The largest magnitude a camera number or control value of a pose may have, wherever the
-// pose comes from. Far beyond any pose a person makes, it keeps every matrix the figure is
-// drawn with finite and every number a file is written with short enough to read back.
-const float PoseNumberLimit = 1e6f;
+#include "figure/pose.h"
 
 // The most a position file or stream may hold. A real one is a few hundred bytes; reading a
 // gigabyte would stop the program for most of a minute.

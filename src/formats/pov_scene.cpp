@@ -1,12 +1,12 @@
 #include "formats/pov_scene.h"
 
-#include <GL/gl.h>
-
 #include <cerrno>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <string>
+
+#include "formats/save_file.h"
 
 namespace {
 
@@ -19,11 +19,7 @@ const double MinLength = 1e-6;
 // within its far plane, 100 from the eye.
 const double LightDistance = 1e5;
 
-// The view's vertical field of view, and its near and far planes.
-const double FieldOfViewDegrees = 30;
 const double Pi = 3.14159265358979323846;
-const double NearPlane = 1;
-const double FarPlane = 100;
 
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
@@ -133,41 +129,20 @@ std::string PovPictureName(const std::string& scene, int attempt) {
   return stem + "-povray" + (attempt > 1 ? "-" + std::to_string(attempt) : "") + ".png";
 }
 
-bool PovScene::Open(const char* path, const std::string& picture) {
-  name_ = path;
-  name_.erase(0, name_.find_last_of('/') + 1);
-  picture_ = picture.empty() ? PovPictureName(name_, 1) : picture;
-  picture_.erase(0, picture_.find_last_of('/') + 1);
-  // They go in a comment, which a line break would end.
-  for (std::string* text : {&name_, &picture_}) {
-    for (char& c : *text) {
-      if (c == '\n' || c == '\r') c = '?';
-    }
+void PovScene::TakeView(const SceneView& view) {
+  for (int i = 0; i < 4; i++) viewport_[i] = view.viewport[i];
+  lights_.clear();
+  for (const SceneLight& light : view.lights) {
+    if (!light.enabled) continue;
+    Light entry;
+    for (int i = 0; i < 4; i++) entry.position[i] = light.position[i];
+    for (int i = 0; i < 3; i++) entry.colour[i] = light.diffuse[i];
+    lights_.push_back(entry);
   }
-  if (file_.Open(path)) return true;
-  errno = file_.error();
-  return false;
+  for (int i = 0; i < 3; i++) sceneAmbient_[i] = view.ambient[i];
 }
 
 void PovScene::Take(const ScenePrimitive& primitive) {
-  if (!haveView_) {
-    glGetIntegerv(GL_VIEWPORT, viewport_);
-    // OpenGL keeps each light's position as it was given, carried into eye coordinates by
-    // the modelview matrix of that moment: here the view's camera alone.
-    for (GLenum light : {GL_LIGHT0, GL_LIGHT1}) {
-      if (!glIsEnabled(light)) continue;
-      Light entry;
-      float diffuse[4];
-      glGetLightfv(light, GL_POSITION, entry.position);
-      glGetLightfv(light, GL_DIFFUSE, diffuse);
-      for (int i = 0; i < 3; i++) entry.colour[i] = diffuse[i];
-      lights_.push_back(entry);
-    }
-    float ambient[4];
-    glGetFloatv(GL_LIGHT_MODEL_AMBIENT, ambient);
-    for (int i = 0; i < 3; i++) sceneAmbient_[i] = ambient[i];
-    haveView_ = true;
-  }
   primitives_.push_back(primitive);
 }
 
@@ -217,17 +192,17 @@ void PovScene::WritePrimitive(FILE* out, const ScenePrimitive& primitive) const 
   std::fprintf(out, "  clipped_by { object { ViewDepth } }\n}\n");
 }
 
-bool PovScene::Close() {
-  FILE* out = file_.Stream();
+void PovScene::WriteScene(FILE* out, const std::string& name,
+                          const std::string& picture) const {
   // The camera sits at the origin of eye coordinates, which OpenGL looks down -z in; with z
   // turned round it looks down +z, as the ray tracer's camera does. The field is the view's,
   // from the bottom of the picture to the top, at any size the scene is rendered.
-  const double direction = 0.5 / std::tan(FieldOfViewDegrees / 2 * Pi / 180);
+  const double direction = 0.5 / std::tan(ViewFieldOfViewDegrees / 2 * Pi / 180);
   std::fprintf(out, "// The modeler's view as a POV-Ray 3.7 scene, written by modeler-render.\n");
   if (viewport_[2] > 0 && viewport_[3] > 0) {
     std::fprintf(out, "// Rendered at the view's size it shows what the view shows:\n");
     std::fprintf(out, "//   povray +W%d +H%d +O%s %s\n", viewport_[2], viewport_[3],
-                 picture_.c_str(), name_.c_str());
+                 picture.c_str(), name.c_str());
   }
   std::fprintf(out,
                "#version 3.7;\n"
@@ -245,9 +220,23 @@ bool PovScene::Close() {
   for (const Light& light : lights_) WriteLight(out, light);
   // OpenGL draws nothing nearer than its near plane or beyond its far one.
   std::fprintf(out, "#declare ViewDepth = intersection { plane { z, %.9g } plane { -z, %.9g } }\n",
-               FarPlane, -NearPlane);
+               ViewFarPlane, -ViewNearPlane);
   for (const ScenePrimitive& primitive : primitives_) WritePrimitive(out, primitive);
-  if (file_.Commit()) return true;
-  errno = file_.error();
-  return false;
+}
+
+bool PovScene::Write(const char* path, const std::string& picture) const {
+  std::string name = path;
+  name.erase(0, name.find_last_of('/') + 1);
+  std::string shown = picture.empty() ? PovPictureName(name, 1) : picture;
+  shown.erase(0, shown.find_last_of('/') + 1);
+  // They go in a comment, which a line break would end.
+  for (std::string* text : {&name, &shown}) {
+    for (char& c : *text) {
+      if (c == '\n' || c == '\r') c = '?';
+    }
+  }
+  return SaveFile(path, [&](FILE* out) {
+    WriteScene(out, name, shown);
+    return true;
+  });
 }

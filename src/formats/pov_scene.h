@@ -3,11 +3,11 @@
 // its part's colour, so that `povray +W<w> +H<h>` renders the picture of a view of that size.
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "draw/scene_sink.h"
-#include "formats/atomic_file.h"
 
 // The picture that the command in a scene's header has POV-Ray write, beside the scene:
 // "walk-povray.png" for "walk.pov", or "walk-povray-2.png", "-3" ... for later tries when
@@ -16,20 +16,17 @@
 // holds no "%".
 std::string PovPictureName(const std::string& scene, int attempt);
 
-// A scene sink that collects one draw of the view and writes it out on Close. Set it as
-// DrawSettings' scene sink for the length of that draw.
+// A scene sink that collects one draw of the view, its view and its primitives, to be
+// written out afterwards.
 class PovScene : public SceneSink {
  public:
-  // Makes the temporary file the scene is written into. False, with errno set, when the
-  // file cannot be created; the target is then untouched. picture names the picture the
-  // header's command writes, beside the scene; by default PovPictureName's first.
-  bool Open(const char* path, const std::string& picture = "");
-  // Keeps the primitive; the first one also reads the view's size and lights from the
-  // current OpenGL context, where the view's draw has just set them.
+  void TakeView(const SceneView& view) override;
   void Take(const ScenePrimitive& primitive) override;
-  // Writes the scene and puts it in place of any previous file at its path. False, with
-  // errno set, when it could not be written completely; the previous file then stays.
-  bool Close();
+  // Writes the scene and puts it in place of any previous file at path. False, with errno
+  // set, when it could not be written completely; the previous file then stays. picture
+  // names the picture the header's command writes, beside the scene; by default
+  // PovPictureName's first.
+  bool Write(const char* path, const std::string& picture = "") const;
 
  private:
   struct Light {
@@ -37,16 +34,15 @@ class PovScene : public SceneSink {
     float colour[3];
   };
 
+  // name: the file's name without its folders, for the line that renders it; picture: the
+  // picture that line writes, without its folders.
+  void WriteScene(FILE* out, const std::string& name, const std::string& picture) const;
   void WriteLight(FILE* out, const Light& light) const;
   void WritePrimitive(FILE* out, const ScenePrimitive& primitive) const;
 
-  AtomicFile file_;
-  std::string name_;     // the file's name without its folders, for the line that renders it
-  std::string picture_;  // the picture that line writes, without its folders
-  // What the view's draw set up, read at the first primitive.
-  bool haveView_ = false;
+  // The view the draw was seen through.
   int viewport_[4] = {0, 0, 0, 0};
   std::vector<Light> lights_;
-  float sceneAmbient_[3] = {0, 0, 0};  // OpenGL's light that lights every part alike
+  float sceneAmbient_[3] = {0, 0, 0};  // the light that lights every part alike
   std::vector<ScenePrimitive> primitives_;
 };

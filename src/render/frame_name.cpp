@@ -120,6 +120,22 @@ std::size_t FieldStart(const std::string& pattern) {
   return start;
 }
 
+std::string RenamePattern(const std::string& pattern,
+                          std::string (*rename)(const std::string& name)) {
+  std::size_t start = 0;
+  std::size_t end = 0;
+  LocateField(pattern, &start, &end);
+  // The field stands in as a character the pattern does not hold, which no rename takes for
+  // a "/" or a ".".
+  char stand = 1;
+  while (stand < 32 && pattern.find(stand) != std::string::npos) stand++;
+  if (start == end || stand == 32) return rename(pattern);
+  std::string renamed = rename(pattern.substr(0, start) + stand + pattern.substr(end));
+  const std::size_t at = renamed.find(stand);
+  if (at != std::string::npos) renamed.replace(at, 1, pattern.substr(start, end - start));
+  return renamed;
+}
+
 std::string UnescapePercent(const std::string& part) {
   std::string plain;
   for (std::size_t at = 0; at < part.size(); at++) {

@@ -19,6 +19,13 @@ bool FindFrame(const std::string& pattern, const std::string& name, int frames, 
 
 // Where the field of a pattern CheckFramePattern accepted starts: the index of its "%".
 std::size_t FieldStart(const std::string& pattern);
+
+// The pattern whose names are rename's of the names of pattern's frames, for a rename that
+// looks only at where the last "/" and the last "." of a name are (a frame's number holds
+// neither): rename applied to the pattern, its field kept whole. When rename cuts the field
+// away, the names are one name for every frame, and so is the pattern returned.
+std::string RenamePattern(const std::string& pattern,
+                          std::string (*rename)(const std::string& name));
 // A part of a pattern that holds no field as the text it gives: each "%%" as one "%".
 std::string UnescapePercent(const std::string& part);
 // Text as a part of a pattern that gives it: each "%" doubled.

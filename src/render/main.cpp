@@ -1,7 +1,7 @@
 // Program entry of modeler-render, the modeler's companion that draws without a display.
 #include <cstdio>
 
-#include "app/process_start.h"
+#include "formats/process_start.h"
 #include "render/render_job.h"
 #include "render/render_message.h"
 #include "render/render_options.h"
@@ -13,7 +13,7 @@ int Run(int argc, char** argv) {
   std::string problem;
   switch (ParseRenderOptions(argc - 1, argv + 1, &options, &problem)) {
     case CommandLine::Help:
-      std::fputs(RenderUsage, stdout);
+      std::fputs(RenderUsage().c_str(), stdout);
       return RenderDone;
     case CommandLine::Version:
       std::printf("modeler-render %s\n", MODELER_VERSION);

@@ -30,7 +30,7 @@ std::string ResolvePattern(const std::string& pattern, FileIdentifier* identifie
 
 }  // namespace
 
-NameCollisions::NameCollisions(const std::vector<OutputFile>& files, int first, int last,
+NameCollisions::NameCollisions(const std::vector<PlannedFile>& files, int first, int last,
                                FileIdentifier* identifier)
     : files_(files), first_(first), last_(last), identifier_(identifier) {
   for (std::size_t file = 0; file < files_.size(); file++) {
@@ -103,7 +103,7 @@ bool NameCollisions::Check(std::size_t file, int frame, const FileIdentity& iden
   return true;
 }
 
-bool NameCollisions::Clashes(const OutputFile& other) {
+bool NameCollisions::Clashes(const PlannedFile& other) {
   const std::string resolved = other.perFrame ? ResolvePattern(other.name, identifier_)
                                               : identifier_->Identify(other.name).path;
   for (int frame = first_; frame <= last_; frame++) {

@@ -13,13 +13,13 @@
 #include <vector>
 
 #include "render/file_identity.h"
-#include "render/output_files.h"
+#include "render/output_plan.h"
 
 class NameCollisions {
  public:
   // first ... last: the numbers of the frames the run writes, 0 ... 0 for a run without
   // frames.
-  NameCollisions(const std::vector<OutputFile>& files, int first, int last,
+  NameCollisions(const std::vector<PlannedFile>& files, int first, int last,
                  FileIdentifier* identifier);
 
   // Checks the name of file number file in frame frame, whose identity is given, against
@@ -29,7 +29,7 @@ class NameCollisions {
 
   // Whether some name of other, a file the run does not write (a frame pattern when
   // perFrame), is once resolved a name of one of the run's files in a frame it writes.
-  bool Clashes(const OutputFile& other);
+  bool Clashes(const PlannedFile& other);
 
  private:
   struct Place {
@@ -42,7 +42,7 @@ class NameCollisions {
   FileIdentity IdentifyName(std::size_t file, int frame);
   void Describe(Place a, Place b, std::string* problem) const;
 
-  const std::vector<OutputFile>& files_;
+  const std::vector<PlannedFile>& files_;
   int first_;
   int last_;
   FileIdentifier* identifier_;

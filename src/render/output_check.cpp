@@ -10,7 +10,6 @@
 #include "formats/atomic_file.h"
 #include "render/file_identity.h"
 #include "render/name_collisions.h"
-#include "render/output_files.h"
 
 HeldPipes::~HeldPipes() {
   for (const auto& pipe : pipes_) close(pipe.second);
@@ -94,7 +93,7 @@ bool CheckStandardOutput(const RenderOutput& output, const FileIdentity& identit
     *problem = CannotWrite(StandardStream, std::strerror(identity.error));
     return false;
   }
-  if (!IsTextFormat(output.format) && isatty(STDOUT_FILENO)) {
+  if (!InfoOf(output.format).text && isatty(STDOUT_FILENO)) {
     *problem =
         "standard output is a terminal, no place for a picture: redirect it to a file "
         "or a pipe";
@@ -105,7 +104,8 @@ bool CheckStandardOutput(const RenderOutput& output, const FileIdentity& identit
 
 }  // namespace
 
-bool CheckOutputs(const RenderOptions& options, HeldPipes* pipes, std::string* problem) {
+bool CheckOutputs(const RenderOptions& options, const std::vector<PlannedFile>& files,
+                  HeldPipes* pipes, std::string* problem) {
   FileIdentifier identifier;
   const bool poseOnInput = options.posePath == StandardStream;
   FileIdentity pose;
@@ -115,7 +115,6 @@ bool CheckOutputs(const RenderOptions& options, HeldPipes* pipes, std::string* p
     pose = identifier.Identify(options.posePath);
   }
 
-  const std::vector<OutputFile> files = FilesOf(options);
   NameCollisions collisions(files, options.first, options.last, &identifier);
   WriteTrial trial(files.size(), pipes);
   for (int frame = options.first; frame <= options.last; frame++) {

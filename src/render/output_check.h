@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "render/output_plan.h"
 #include "render/render_options.h"
 
 // Pipes the check opened to see that a reader is there. Each stays open until its file
@@ -27,7 +28,8 @@ class HeldPipes {
   std::vector<std::pair<std::string, int>> pipes_;
 };
 
-// False, with problem saying why in one line, when a file of the run could not be written,
-// or would be written twice, or would replace the pose. Makes no file and changes none;
-// pipes with a reader are kept open in pipes.
-bool CheckOutputs(const RenderOptions& options, HeldPipes* pipes, std::string* problem);
+// False, with problem saying why in one line, when a file of the run's plan (PlanFiles of the
+// options) could not be written, or would be written twice, or would replace the pose. Makes
+// no file and changes none; pipes with a reader are kept open in pipes.
+bool CheckOutputs(const RenderOptions& options, const std::vector<PlannedFile>& files,
+                  HeldPipes* pipes, std::string* problem);

@@ -3,12 +3,14 @@
 #pragma once
 
 #include <cstddef>
-#include <string>
+#include <vector>
 
-#include "render/render_options.h"
+#include "render/output_plan.h"
 
-// For output (a --pov output of options), the name or, with frames, the pattern of the
-// picture its header's command writes: PovPictureName's first try that is, in no frame of
-// the run, a name of any file the run writes; after a hundred names all taken, one that no
-// shell runs: "<picture>.png", for the user to choose.
-std::string PovPicturePattern(const RenderOptions& options, std::size_t output);
+// For plan[file], a --pov file of the plan of a run whose frames are first ... last (0 ... 0
+// without frames), the picture its header's command writes, as a file of the same kind of
+// name (a pattern when perFrame): PovPictureName's first try that is, in no frame of the
+// run, a name of any file the run writes; after a hundred names all taken, one that no shell
+// runs: "<picture>.png", for the user to choose.
+PlannedFile PovPictureOf(const std::vector<PlannedFile>& plan, std::size_t file, int first,
+                         int last);

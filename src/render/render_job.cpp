@@ -1,6 +1,5 @@
 #include "render/render_job.h"
 
-#include <FL/Fl_Group.H>
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,16 +7,13 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "app/control_spec.h"
-#include "app/figure_control.h"
-#include "app/modeler_application.h"
 #include "draw/draw_settings.h"
+#include "draw/scene_sink.h"
 #include "figure/figure_nodes.h"
-#include "figure/figure_view.h"
+#include "figure/figure_scene.h"
 #include "formats/bmp_writer.h"
 #include "formats/gltf_writer.h"
 #include "formats/obj_writer.h"
@@ -25,65 +21,46 @@
 #include "formats/position_file.h"
 #include "formats/pov_scene.h"
 #include "formats/ray_scene.h"
-#include "formats/scene_capture.h"
-#include "render/frame_name.h"
 #include "render/offscreen_context.h"
 #include "render/output_check.h"
-#include "render/output_files.h"
+#include "render/output_plan.h"
 #include "render/pose_input.h"
 #include "render/pov_picture.h"
 #include "render/render_message.h"
 #include "render/render_picture.h"
-#include "view/modeler_view.h"
-#include "view/orbit_camera.h"
 
 namespace {
 
 // What the writers are handed for standard output: the name of its open descriptor.
 const char StandardOutputPath[] = "/dev/stdout";
 
-void TellCannotWrite(const std::string& path, int error) {
-  Tell("cannot write " + ShownName(path) + ": " + std::strerror(error));
+void TellCannotWrite(const std::string& name, int error) {
+  Tell("cannot write " + ShownName(name) + ": " + std::strerror(error));
 }
 
-// With frames, a glTF file is written once, with every frame in it.
-bool OnePerRun(const RenderOptions& options, const RenderOutput& output) {
-  return options.frames > 0 && output.format == OutputFormat::Gltf;
+// Where a file named name is written.
+std::string WritePath(const std::string& name) {
+  return name == StandardStream ? StandardOutputPath : name;
 }
 
-// Where the file of output goes in frame frame.
-std::string WritePathOf(const RenderOptions& options, const RenderOutput& output, int frame) {
-  if (output.path == StandardStream) return StandardOutputPath;
-  if (options.frames == 0 || OnePerRun(options, output)) return output.path;
-  return FrameName(output.path, frame);
-}
+// The picture that the command in the header of each --pov file of the plan writes, at the
+// file's index; an empty name for the plan's other files.
+using PovPictures = std::vector<PlannedFile>;
 
-// The names of one picture's or one frame's files, one for each output, in their order.
-std::vector<std::string> NamesOf(const RenderOptions& options, int frame) {
-  std::vector<std::string> names;
-  for (const RenderOutput& output : options.outputs) {
-    names.push_back(options.frames == 0 || OnePerRun(options, output)
-                        ? output.path
-                        : FrameName(output.path, frame));
-  }
-  return names;
-}
-
-bool IsPicture(OutputFormat format) {
-  return format == OutputFormat::Bmp || format == OutputFormat::Png;
-}
-
-// Writes one file of a state into path; name is what the user called it. A picture's
-// pixels come from the draw its caller made; a scene draws the view once more through its
-// sink. povPicture is what a POV-Ray scene's header has POV-Ray write.
-bool WriteOutput(ModelerView* view, OutputFormat format, const std::string& name,
-                 const std::string& path, const PictureSettings& picture,
-                 const unsigned char* pixels, const std::string& povPicture) {
-  const int width = view->w();
-  const int height = view->h();
+// Writes the file plan[file] of frame frame from the scene in its state now: a picture from
+// the pixels its caller drew, a scene from a draw of its own through its sink. Tells what
+// failed, an OBJ file's material library among them.
+bool WriteFile(FigureScene* scene, const std::vector<PlannedFile>& plan, std::size_t file,
+               int frame, const PictureSettings& picture, const unsigned char* pixels,
+               const PovPictures& povPictures) {
+  const PlannedFile& planned = plan[file];
+  const std::string name = planned.NameIn(frame);
+  const std::string path = WritePath(name);
+  const int width = scene->width();
+  const int height = scene->height();
   bool written = false;
-  std::string failed = path;
-  switch (format) {
+  std::string failed = name;
+  switch (planned.format) {
     case OutputFormat::Bmp:
       written = WriteBmpFile(path.c_str(), width, height, pixels);
       break;
@@ -93,154 +70,111 @@ bool WriteOutput(ModelerView* view, OutputFormat format, const std::string& name
       break;
     case OutputFormat::Ray:
       if (BeginRayScene(path.c_str())) {
-        view->draw();
+        scene->Draw();
         written = EndRayScene();
       }
       break;
     case OutputFormat::Pov: {
-      PovScene scene;
-      if (scene.Open(path.c_str(), povPicture)) {
-        DrawSettings::Get()->sceneSink = &scene;
-        view->draw();
-        DrawSettings::Get()->sceneSink = nullptr;
-        written = scene.Close();
+      PovScene pov;
+      {
+        const SceneSinkScope sink(&pov);
+        scene->Draw();
       }
+      written = pov.Write(path.c_str(), povPictures[file].NameIn(frame));
       break;
     }
     case OutputFormat::Gltf:
-      written = WriteGltfFile(path.c_str(), FigureNodes, FigureNodeCount, {CaptureScene(view)},
+      written = WriteGltfFile(path.c_str(), FigureNodes, FigureNodeCount, {scene->Capture()},
                               QuadricDivisions());
       break;
-    case OutputFormat::Obj:
-      written = WriteObjFiles(path, MaterialLibraryName(path), FigureNodes, FigureNodeCount,
-                              CaptureScene(view), QuadricDivisions(), &failed);
+    case OutputFormat::Obj: {
+      const std::string library = CompanionOf(plan, file)->NameIn(frame);
+      written = WriteObjFiles(path, library, FigureNodes, FigureNodeCount, scene->Capture(),
+                              QuadricDivisions(), &failed);
+      if (failed == path) failed = name;
       break;
+    }
   }
-  // An OBJ file's material library may be the file that failed.
-  if (!written) TellCannotWrite(failed == path ? name : failed, errno);
+  if (!written) TellCannotWrite(failed, errno);
   return written;
 }
 
-// Writes the files of one state, frame number frame, each as the modeler's File command
-// would: every picture from one draw, each scene from a draw of its own. The pipes held
-// for them are let go once they are written. povPicture is PovPicturePattern's.
-bool WriteOutputs(ModelerView* view, const RenderOptions& options, const PictureSettings& picture,
-                  int frame, const std::string& povPicture, HeldPipes* pipes) {
+// Writes the files of the plan made in every frame (perFrame) or the files of a run without
+// frames, for frame number frame, each as the modeler's File command would: every picture
+// from one draw, each scene from a draw of its own. The pipes held for them are let go once
+// they are written.
+bool WriteFiles(FigureScene* scene, const std::vector<PlannedFile>& plan,
+                const PovPictures& povPictures, const PictureSettings& picture, int frame,
+                bool perFrame, HeldPipes* pipes) {
   std::vector<unsigned char> pixels;
-  for (const RenderOutput& output : options.outputs) {
-    if (IsPicture(output.format) && pixels.empty()) {
+  for (const PlannedFile& file : plan) {
+    if (file.perFrame == perFrame && InfoOf(file.format).picture && pixels.empty()) {
       pixels.resize(PictureBytes(picture));
-      DrawPicture(view, picture, pixels.data());
+      DrawPicture(scene, picture, pixels.data());
     }
   }
-  const std::vector<std::string> names = NamesOf(options, frame);
-  for (std::size_t i = 0; i < names.size(); i++) {
-    const RenderOutput& output = options.outputs[i];
-    if (OnePerRun(options, output)) continue;
-    const std::string povFramePicture =
-        options.frames > 0 && !povPicture.empty() ? FrameName(povPicture, frame) : povPicture;
-    if (!WriteOutput(view, output.format, names[i], WritePathOf(options, output, frame), picture,
-                     pixels.data(), povFramePicture)) {
-      return false;
-    }
-    pipes->Release(names[i]);
+  for (std::size_t file = 0; file < plan.size(); file++) {
+    if (plan[file].perFrame != perFrame || plan[file].companion) continue;
+    if (!WriteFile(scene, plan, file, frame, picture, pixels.data(), povPictures)) return false;
+    pipes->Release(plan[file].NameIn(frame));
   }
   return true;
 }
 
 // Tells which files the frame wrote, an OBJ file's material library among them.
-void ShowProgress(int frame, const RenderOptions& options) {
-  std::string line =
-      "frame " + std::to_string(frame + 1) + " of " + std::to_string(options.frames) + ":";
-  for (const OutputFile& file : FilesOf(options)) {
+void ShowProgress(int frame, int frames, const std::vector<PlannedFile>& plan) {
+  std::string line = "frame " + std::to_string(frame + 1) + " of " + std::to_string(frames) + ":";
+  for (const PlannedFile& file : plan) {
     if (file.perFrame) line += " " + file.NameIn(frame);
   }
   std::fprintf(stderr, "%s\n", Printable(line).c_str());
   std::fflush(stderr);
 }
 
-// What the figure's frames depend on: every control, and the Animation value the cycle saw
-// last, which decides whether the next draw runs the cycle.
-class FigureState {
- public:
-  explicit FigureState(FigureView* figure) : figure_(figure) {
-    for (int i = 0; i < FigureControlCount; i++) {
-      values_[i] = ModelerApplication::Get()->ControlValue(i);
-    }
-    lastAnimation_ = figure->lastAnimation;
+// Frame frame of frames: the Animation value of the cycle, or the camera a turntable's part
+// of a whole turn further on from where it started.
+void SetFrame(const RenderOptions& options, float startAzimuth, int frame, Pose* pose) {
+  if (options.turntable) {
+    const double turn = 6.283185307179586 * frame / options.frames;
+    pose->camera.azimuth = static_cast<float>(startAzimuth + turn);
+  } else {
+    pose->controls[Animation] = static_cast<double>(frame) / (options.frames - 1);
   }
-  void Restore() const {
-    for (int i = 0; i < FigureControlCount; i++) {
-      ModelerApplication::Get()->SetValue(i, values_[i]);
-    }
-    figure_->lastAnimation = lastAnimation_;
-  }
+}
 
- private:
-  FigureView* figure_;
-  double values_[FigureControlCount];
-  double lastAnimation_;
-};
-
-// Writes the glTF file of a run of frames: every frame, drawn as the run draws it, is one
-// key of its animation, whatever part of the frames the run writes. The figure is left as
-// it was found, so the frames that follow are drawn exactly as without this file. A
-// turntable holds its pose, so its glTF file is that still pose, for a viewer to turn round.
-bool WriteGltfCycle(FigureView* figure, const RenderOptions& options, bool terminal) {
-  for (const RenderOutput& output : options.outputs) {
-    if (!OnePerRun(options, output)) continue;
-    const FigureState state(figure);
+// Writes the files that hold a whole run of frames (a glTF file): every frame, drawn as the
+// run draws it, is one key of its animation, whatever part of the frames the run writes. Drawn
+// on a copy of the scene's state, so the frames that follow are drawn exactly as without
+// these files. A turntable holds its pose, so its glTF file is that still pose, for a viewer
+// to turn round.
+bool WriteWholeRun(FigureScene* scene, const RenderOptions& options,
+                   const std::vector<PlannedFile>& plan, bool terminal) {
+  for (const PlannedFile& file : plan) {
+    if (file.perFrame) continue;
+    const Pose pose = scene->pose;
+    const double lastAnimation = scene->lastAnimation;
     std::vector<CapturedScene> keys;
     for (int frame = 0; frame < (options.turntable ? 1 : options.frames); frame++) {
-      if (!options.turntable) {
-        ModelerApplication::Get()->SetValue(Animation,
-                                            static_cast<double>(frame) / (options.frames - 1));
-      }
-      keys.push_back(CaptureScene(figure));
+      if (!options.turntable) SetFrame(options, 0, frame, &scene->pose);
+      keys.push_back(scene->Capture());
     }
-    state.Restore();
-    if (!WriteGltfFile(WritePathOf(options, output, 0).c_str(), FigureNodes, FigureNodeCount, keys,
+    scene->pose = pose;
+    scene->lastAnimation = lastAnimation;
+    if (!WriteGltfFile(WritePath(file.name).c_str(), FigureNodes, FigureNodeCount, keys,
                        QuadricDivisions())) {
-      TellCannotWrite(output.path, errno);
+      TellCannotWrite(file.name, errno);
       return false;
     }
     if (terminal) {
-      const std::string line = options.turntable ? "still pose: " + ShownName(output.path)
+      const std::string line = options.turntable ? "still pose: " + ShownName(file.name)
                                                  : "cycle of " + std::to_string(options.frames) +
-                                                       " frames: " + ShownName(output.path);
+                                                       " frames: " + ShownName(file.name);
       std::fprintf(stderr, "%s\n", Printable(line).c_str());
       std::fflush(stderr);
     }
   }
   return true;
 }
-
-// The model as the modeler builds it at start, without its windows: the fourteen controls
-// and the figure's view, at the size of the picture.
-class Model {
- public:
-  Model(int width, int height) {
-    FillFigureControls(table_);
-    // The sliders join this group, which frees them.
-    sliders_.reset(new Fl_Group(0, 0, 0, 0));
-    ModelerApplication::Get()->InitializeControls(table_, FigureControlCount);
-    sliders_->end();
-    view_.reset(MakeFigureView(0, 0, width, height, nullptr));
-  }
-  ~Model() {
-    view_.reset();
-    delete ModelerApplication::Get();
-    sliders_.reset();
-  }
-  ModelerView* view() const { return view_.get(); }
-  // The figure's factory makes a FigureView.
-  FigureView* figure() const { return static_cast<FigureView*>(view_.get()); }
-
- private:
-  ControlSpec table_[FigureControlCount];
-  std::unique_ptr<Fl_Group> sliders_;
-  std::unique_ptr<ModelerView> view_;
-};
 
 // The context for the pictures: a buffer of the picture's size, or of the size it is drawn
 // at when antialiased, as far as OpenGL allows; pieces of it are then drawn in turn.
@@ -265,24 +199,16 @@ PictureSettings PictureOf(const RenderOptions& options, const OffscreenContext& 
   return picture;
 }
 
-// Puts --camera's numbers into the camera as a position file's first line would, the
-// spare number kept.
-void ApplyCameraOption(const float numbers[6], OrbitCamera* camera) {
+// Puts --camera's numbers into the pose as a position file's first line would, the spare
+// number kept.
+void ApplyCameraOption(const float numbers[6], Pose* pose) {
   PositionRecord record;
   record.camera[0] = numbers[0];
   record.camera[1] = numbers[1];
   record.camera[2] = numbers[2];
-  record.camera[3] = camera->spare;
+  record.camera[3] = pose->camera.spare;
   for (int i = 3; i < 6; i++) record.camera[i + 1] = numbers[i];
-  ApplyPositionRecord(record, camera);
-}
-
-// Frame frame of frames of a turntable: the camera's azimuth a whole turn's part further on
-// from where it started.
-void TurnCamera(OrbitCamera* camera, float startAzimuth, int frame, int frames) {
-  const double turn = 6.283185307179586 * frame / frames;
-  camera->azimuth = static_cast<float>(startAzimuth + turn);
-  camera->dirty = true;
+  ApplyPositionRecord(record, pose);
 }
 
 }  // namespace
@@ -302,28 +228,25 @@ int RunRender(const RenderOptions& options) {
   }
 
   SelectQuality(options.quality);
-  Model model(options.width, options.height);
-  ModelerView* view = model.view();
-  // The view is never shown, so the toolkit never marks it valid: every draw sets the
-  // fixed GL state again, which changes nothing after the first.
-  //
+  FigureScene scene(options.width, options.height);
   // The modeler's window draws its first frame in Normal, before anything can be picked,
   // and Flat Shaded and Wireframe light the figure with the GL material that Normal drawing
   // left behind. So that frame is drawn here too.
-  if (options.mode != Normal) view->draw();
+  if (options.mode != Normal) scene.Draw();
   SelectDrawMode(options.mode);
   if (!options.posePath.empty()) {
     PositionRecord pose;
-    if (!ReadPose(options.posePath, ModelerApplication::Get()->ControlCount(), &pose, &problem)) {
+    if (!ReadPose(options.posePath, FigureControlCount, &pose, &problem)) {
       Tell(problem);
       return RenderImpossible;
     }
     // As Open Position File applies it; the redraw that asks for is the first draw below.
-    ApplyPositionRecord(pose, view->camera);
+    ApplyPositionRecord(pose, &scene.pose);
   }
-  if (options.cameraGiven) ApplyCameraOption(options.camera, view->camera);
+  if (options.cameraGiven) ApplyCameraOption(options.camera, &scene.pose);
+  const std::vector<PlannedFile> plan = PlanFiles(options);
   HeldPipes pipes;
-  if (!CheckOutputs(options, &pipes, &problem)) {
+  if (!CheckOutputs(options, plan, &pipes, &problem)) {
     Tell(problem);
     return RenderImpossible;
   }
@@ -331,35 +254,34 @@ int RunRender(const RenderOptions& options) {
   WarnOfRayScenesOnce();
 
   const PictureSettings picture = PictureOf(options, context);
-  // What a scene's own command writes must not be any file of this request.
-  std::string povPicture;
-  for (std::size_t i = 0; i < options.outputs.size(); i++) {
-    if (options.outputs[i].format == OutputFormat::Pov) povPicture = PovPicturePattern(options, i);
+  // What a scene's own command writes must be no file of this request.
+  PovPictures povPictures(plan.size());
+  for (std::size_t file = 0; file < plan.size(); file++) {
+    if (plan[file].format == OutputFormat::Pov) {
+      povPictures[file] = PovPictureOf(plan, file, options.first, options.last);
+    }
   }
-  if (options.frames == 0)
-    return WriteOutputs(view, options, picture, 0, povPicture, &pipes) ? RenderDone : RenderFailed;
+  if (options.frames == 0) {
+    return WriteFiles(&scene, plan, povPictures, picture, 0, false, &pipes) ? RenderDone
+                                                                             : RenderFailed;
+  }
 
   // After a load the modeler redraws the view, and that draw runs the animation cycle when
   // the pose's Animation value is new; the frames follow on from it as from the window.
-  if (!options.posePath.empty()) view->draw();
+  if (!options.posePath.empty()) scene.Draw();
   const bool terminal = isatty(STDERR_FILENO);
-  if (!WriteGltfCycle(model.figure(), options, terminal)) return RenderFailed;
-  const float startAzimuth = view->camera->azimuth;
+  if (!WriteWholeRun(&scene, options, plan, terminal)) return RenderFailed;
+  const float startAzimuth = scene.pose.camera.azimuth;
   // A frame needs none of the frames before it: the cycle sets the nine joints it drives from
   // the frame's Animation value alone (or set them for that value in the draw above), and
   // leaves the others as the pose has them; a turntable's camera turns from where it started.
   // So a run may start at any frame and still write there what the whole run writes.
-  bool perFrame = false;
-  for (const RenderOutput& output : options.outputs) perFrame |= !OnePerRun(options, output);
+  const bool perFrame =
+      std::any_of(plan.begin(), plan.end(), [](const PlannedFile& file) { return file.perFrame; });
   for (int frame = options.first; perFrame && frame <= options.last; frame++) {
-    if (options.turntable) {
-      TurnCamera(view->camera, startAzimuth, frame, options.frames);
-    } else {
-      ModelerApplication::Get()->SetValue(Animation,
-                                          static_cast<double>(frame) / (options.frames - 1));
-    }
-    if (!WriteOutputs(view, options, picture, frame, povPicture, &pipes)) return RenderFailed;
-    if (terminal) ShowProgress(frame, options);
+    SetFrame(options, startAzimuth, frame, &scene.pose);
+    if (!WriteFiles(&scene, plan, povPictures, picture, frame, true, &pipes)) return RenderFailed;
+    if (terminal) ShowProgress(frame, options.frames, plan);
   }
   return RenderDone;
 }

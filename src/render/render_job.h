@@ -1,5 +1,5 @@
-// One run of modeler-render: the figure's controls and view without any window, the pose,
-// and every picture and scene asked for, drawn off-screen by the window's own code.
+// One run of modeler-render: the figure in a pose, with no window, and every picture and
+// scene asked for, drawn off-screen by the model window's own drawing code.
 #pragma once
 
 #include "render/render_options.h"

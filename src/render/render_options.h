@@ -5,17 +5,13 @@
 #include <vector>
 
 #include "draw/draw_settings.h"
-
-// The kinds of file modeler-render writes. Pictures come from one draw read back; scenes
-// from a walk of the model through a scene sink. With frames, a glTF file is one for the
-// whole run, its frames the keys of an animation; every other output is a file per frame.
-enum class OutputFormat { Bmp, Png, Ray, Pov, Gltf, Obj };
+#include "render/output_format.h"
 
 struct RenderOutput {
   OutputFormat format;
   // The file's name; with frames, a pattern holding one printf integer field for the
-  // frame number, but for a glTF file, whose name is used as it is; or StandardStream for
-  // standard output.
+  // frame number, but for a format whose one file holds the whole run, whose name is used
+  // as it is; or StandardStream for standard output.
   std::string path;
 };
 
@@ -34,8 +30,8 @@ struct RenderOptions {
   DrawMode mode = Normal;
   Quality quality = Medium;
   // 0 for one picture of the pose; otherwise 2 to FrameLimit frames of the animation
-  // cycle, and every output name but a glTF file's then holds one printf integer field for
-  // the frame number.
+  // cycle, and every output name but that of a format whose one file holds the whole run
+  // then holds one printf integer field for the frame number.
   int frames = 0;
   // With frames, the numbers of the first and the last frame this run writes, within
   // 0 ... frames - 1: the whole run unless --first or --last narrow it. Numbers and
@@ -43,7 +39,7 @@ struct RenderOptions {
   // same files as the whole.
   int first = 0;
   int last = 0;
-  // At least one, each format at most once, in the order of the formats above; at most
+  // At least one, each format at most once, in the order of OutputFormat; at most
   // one of them on standard output, and none with frames.
   std::vector<RenderOutput> outputs;
 
@@ -61,10 +57,6 @@ struct RenderOptions {
   bool turntable = false;
 };
 
-// Whether a format's file is text, which a terminal can show; a picture is not, and is
-// never written to standard output while that is a terminal.
-bool IsTextFormat(OutputFormat format);
-
 enum class CommandLine { Render, Help, Version, Invalid };
 
 // Reads the arguments after the program name. On Invalid, problem holds one line naming
@@ -73,5 +65,5 @@ enum class CommandLine { Render, Help, Version, Invalid };
 CommandLine ParseRenderOptions(int argc, const char* const* argv, RenderOptions* options,
                                std::string* problem);
 
-// The text of --help.
-extern const char RenderUsage[];
+// The text of --help, made from the table of options that the parser reads them by.
+std::string RenderUsage();

@@ -6,7 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include "view/modeler_view.h"
+#include "figure/figure_scene.h"
+#include "view/view_frame.h"
 #include "view/view_picture.h"
 
 namespace {
@@ -73,9 +74,10 @@ std::size_t PictureBytes(const PictureSettings& settings) {
   return static_cast<std::size_t>(settings.width) * settings.height * Channels(settings);
 }
 
-void DrawPicture(ModelerView* view, const PictureSettings& settings, unsigned char* pixels) {
+void DrawPicture(FigureScene* scene, const PictureSettings& settings, unsigned char* pixels) {
   if (settings.factor == 1 && !settings.alpha) {
-    DrawViewPicture(view, settings.width, settings.height, pixels);
+    scene->Draw();
+    ReadViewPicture(settings.width, settings.height, pixels);
     return;
   }
   const int factor = settings.factor;
@@ -95,12 +97,10 @@ void DrawPicture(ModelerView* view, const PictureSettings& settings, unsigned ch
       ViewTile tile = {fullWidth, fullHeight, x, y, 0, 0};
       tile.width = std::min(tileWidth, fullWidth - x);
       tile.height = std::min(tileHeight, fullHeight - y);
-      view->SetTile(&tile);
-      view->draw();
+      scene->Draw(&tile);
       glPixelStorei(GL_PACK_ROW_LENGTH, tile.width);
       glReadPixels(0, 0, tile.width, tile.height, GL_RGBA, GL_UNSIGNED_BYTE, samples.get());
       AverageTile(samples.get(), tile, settings, pixels);
     }
   }
-  view->SetTile(nullptr);
 }

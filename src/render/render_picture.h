@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-class ModelerView;
+class FigureScene;
 
 struct PictureSettings {
   int width = 0;  // the picture's size in pixels
@@ -25,8 +25,9 @@ struct PictureSettings {
 // Bytes of a picture with these settings.
 std::size_t PictureBytes(const PictureSettings& settings);
 
-// Draws the view in the current GL context and leaves the picture in pixels: rows of width
+// Draws the scene in the current GL context and leaves the picture in pixels: rows of width
 // pixels with no gaps, bottom row first, each pixel red, green, blue (and alpha). With
-// factor 1 and no alpha the pixels are DrawViewPicture's. Alpha is straight, not
-// premultiplied: a pixel at an edge has the colour of the part of it that is covered.
-void DrawPicture(ModelerView* view, const PictureSettings& settings, unsigned char* pixels);
+// factor 1 and no alpha the pixels are those of one draw at the scene's size, as Save
+// Bitmap File reads them back. Alpha is straight, not premultiplied: a pixel at an edge has
+// the colour of the part of it that is covered.
+void DrawPicture(FigureScene* scene, const PictureSettings& settings, unsigned char* pixels);

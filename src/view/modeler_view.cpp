@@ -1,41 +1,19 @@
 #include "view/modeler_view.h"
 
 #include <FL/Fl.H>
-#include <FL/gl.h>
-#include <GL/glu.h>
-
 #include "view/orbit_camera.h"
+#include "view/view_frame.h"
 
 namespace {
-
-// Two directional lights (w = 0), given after the view transform so they turn with the
-// model as the camera orbits.
-const GLfloat Light0Position[4] = {4, 2, -4, 0};
-const GLfloat Light0Diffuse[4] = {1, 1, 1, 1};
-const GLfloat Light1Position[4] = {-2, 1, 5, 0};
-const GLfloat Light1Diffuse[4] = {1, 1, 1, 1};
 
 // One step of the mouse wheel dollies as far as a right-drag of this many pixels: a short
 // drag, two units at the dolly rate.
 const int WheelStepPixels = 25;
 
-// Multiplies onto the projection matrix the map that enlarges the tile's part of the
-// picture, in normalized device coordinates, to the whole of them.
-void MultiplyTileWindow(const ViewTile& tile) {
-  GLdouble window[16] = {0};
-  window[0] = static_cast<double>(tile.fullWidth) / tile.width;
-  window[5] = static_cast<double>(tile.fullHeight) / tile.height;
-  window[10] = 1;
-  window[12] = static_cast<double>(tile.fullWidth - 2 * tile.x - tile.width) / tile.width;
-  window[13] = static_cast<double>(tile.fullHeight - 2 * tile.y - tile.height) / tile.height;
-  window[15] = 1;
-  glMultMatrixd(window);
-}
-
 }  // namespace
 
 ModelerView::ModelerView(int x, int y, int w, int h, const char* label)
-    : Fl_Gl_Window(x, y, w, h, label), tiled_(false), tile_() {
+    : Fl_Gl_Window(x, y, w, h, label) {
   // The GL window ends its own group, so widgets made next join the enclosing window.
   camera = new OrbitCamera();
 }
@@ -45,42 +23,8 @@ ModelerView::~ModelerView() {
 }
 
 void ModelerView::draw() {
-  // Fixed state, needed once per context; valid() is false in a new context and after a
-  // resize.
-  if (!valid()) {
-    glShadeModel(GL_SMOOTH);
-    glEnable(GL_DEPTH_TEST);
-    glEnable(GL_LIGHTING);
-    glEnable(GL_LIGHT0);
-    glEnable(GL_LIGHT1);
-    glEnable(GL_NORMALIZE);
-  }
-
-  const int width = tiled_ ? tile_.fullWidth : w();
-  const int height = tiled_ ? tile_.fullHeight : h();
-  glViewport(0, 0, tiled_ ? tile_.width : width, tiled_ ? tile_.height : height);
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  if (tiled_) MultiplyTileWindow(tile_);
-  // A view squeezed to nothing has no aspect ratio; any finite one keeps NaN out of GL.
-  const double ratio = width > 0 && height > 0 ? static_cast<double>(width) / height : 1.0;
-  gluPerspective(30.0, ratio, 1.0, 100.0);
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
-
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-
-  camera->ApplyView();
-
-  glLightfv(GL_LIGHT0, GL_POSITION, Light0Position);
-  glLightfv(GL_LIGHT0, GL_DIFFUSE, Light0Diffuse);
-  glLightfv(GL_LIGHT1, GL_POSITION, Light1Position);
-  glLightfv(GL_LIGHT1, GL_DIFFUSE, Light1Diffuse);
-}
-
-void ModelerView::SetTile(const ViewTile* tile) {
-  tiled_ = tile != nullptr;
-  if (tile) tile_ = *tile;
+  // valid() is false in a new context and after a resize.
+  SetUpViewFrame(w(), h(), !valid(), nullptr, camera);
 }
 
 int ModelerView::handle(int event) {

@@ -6,12 +6,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "formats/position_reader.h"
-
 namespace {
 
 // Single-precision constants; the drag rates are per pixel.
-const float Pi = 3.1415927f;
 const float TwoPi = 6.2831855f;
 const double TwoPiDouble = 6.2831854820251465;  // the float 2*pi, widened
 const float HalfPi = 1.5707964f;
@@ -65,11 +62,11 @@ bool IsFinite(CameraVector a) {
 }  // namespace
 
 OrbitCamera::OrbitCamera()
-    : elevation(0.2f),
-      azimuth(Pi),
-      dolly(-50),
-      spare(0),
-      target{0, 0, 0},
+    : elevation(StartingPlacement.elevation),
+      azimuth(StartingPlacement.azimuth),
+      dolly(StartingPlacement.dolly),
+      spare(StartingPlacement.spare),
+      target(StartingPlacement.target),
       eye{0, 0, 0},
       up{0, 1, 0},
       dirty(false),
@@ -80,6 +77,19 @@ OrbitCamera::OrbitCamera()
   std::memset(lastRotation, 0, sizeof lastRotation);
   lastRotation[0] = lastRotation[5] = lastRotation[10] = lastRotation[15] = 1;
   lastEye = eye;
+}
+
+CameraPlacement OrbitCamera::Placement() const {
+  return {elevation, azimuth, dolly, spare, target};
+}
+
+void OrbitCamera::Place(const CameraPlacement& placement) {
+  elevation = placement.elevation;
+  azimuth = placement.azimuth;
+  dolly = placement.dolly;
+  spare = placement.spare;
+  target = placement.target;
+  dirty = true;
 }
 
 void OrbitCamera::UpdateFrame() {

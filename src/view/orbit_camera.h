@@ -3,15 +3,13 @@
 // every number within what a position file may hold.
 #pragma once
 
+#include "view/camera_placement.h"
+
 enum DragMode : int {
   Idle = 0,
   Pan = 1,    // middle button: moves the target within the view plane
   Orbit = 2,  // left button: turns the eye around the target
   Dolly = 3,  // right button: moves the eye toward or away from the target
-};
-
-struct CameraVector {
-  float x, y, z;
 };
 
 // A mouse position in the toolkit's event coordinates, as floats.
@@ -21,8 +19,13 @@ struct MousePoint {
 
 class OrbitCamera {
  public:
-  // Elevation 0.2, azimuth pi, dolly -50, target at the origin; eye and up derived.
+  // At StartingPlacement; eye and up derived.
   OrbitCamera();
+
+  // The numbers that place the camera, and placing it by them as they are; eye and up
+  // follow at the next frame.
+  CameraPlacement Placement() const;
+  void Place(const CameraPlacement& placement);
 
   // Derives eye and up from the angles, dolly and target, and clears dirty.
   void UpdateFrame();

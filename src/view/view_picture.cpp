@@ -2,11 +2,8 @@
 
 #include <GL/gl.h>
 
-#include "view/modeler_view.h"
-
-void DrawViewPicture(ModelerView* view, int width, int height, unsigned char* rgb) {
-  view->draw();
-  // The buffers are not swapped: the back buffer still holds exactly this frame.
+void ReadViewPicture(int width, int height, unsigned char* rgb) {
+  // The buffers are not swapped: the back buffer still holds exactly the frame just drawn.
   glReadBuffer(GL_BACK);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glPixelStorei(GL_PACK_ROW_LENGTH, width);

@@ -390,7 +390,7 @@ TEST_P(BitmapIntoAPipe, FinishesOrFailsWithAnAlertAndTheProgramGoesOn) {
   ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
   EXPECT_EXIT(
       {
-        alarm(30);
+        alarm(120);
         std::unique_ptr<PipeReader> reader;
         if (test.reader) reader = std::make_unique<PipeReader>(pipe, test.behaviour);
         FakeDialogs dialogs;

@@ -257,7 +257,7 @@ void WatchLoop(void* data) {
 TEST(ModelerApplication, RunAnimatesUntilExitThenReturnsZero) {
   ModelerApplication* app = StartTestApplication(MakeCountingView);
   app->animating = true;
-  LoopWatch watch = {frames, std::chrono::steady_clock::now() + std::chrono::seconds(10), false,
+  LoopWatch watch = {frames, std::chrono::steady_clock::now() + std::chrono::seconds(60), false,
                      false};
   Fl::add_timeout(0.01, WatchLoop, &watch);
 

@@ -12,11 +12,11 @@
 
 #include <string>
 
+#include "app/figure_view.h"
 #include "app/file_commands.h"
 #include "app/modeler_application.h"
 #include "app/modeler_menu.h"
 #include "draw/draw_settings.h"
-#include "figure/figure_view.h"
 #include "support/gl_test_window.h"
 #include "support/test_application.h"
 #include "view/modeler_view.h"

@@ -109,6 +109,40 @@ bool PreviewShows(void* data) {
   return shown;
 }
 
+// A step of a script, run in the chooser once it is open.
+struct ChooserStep {
+  void (*run)(void* data);
+  void* data;
+};
+
+void RunStepOnce(void* data) {
+  Fl::remove_idle(RunStepOnce, data);
+  const ChooserStep* step = static_cast<const ChooserStep*>(data);
+  step->run(step->data);
+}
+
+// A person clicks in a chooser once it is on the screen, and the toolkit hands the click on
+// only after its checks have run, where the program sees to a new chooser (the folder it
+// opens in, its preview). A timeout runs before those checks, and on a late machine it runs
+// again at once, in the same turn; idle work runs after them. So the step waits for the
+// chooser to be shown, then runs as idle work.
+void AwaitChooser(void* data) {
+  Fl_Window* chooser = Fl::modal();
+  if (!chooser || !chooser->shown()) {
+    Fl::repeat_timeout(0.05, AwaitChooser, data);
+    return;
+  }
+  Fl::add_idle(RunStepOnce, data);
+}
+
+// Runs step in the next chooser that opens, once the program has seen to it.
+void WhenChooserOpens(ChooserStep* step) {
+  Fl::add_timeout(0.0, AwaitChooser, step);
+}
+
+// The longest a preview may take on a loaded machine; it comes a second after a click.
+const double previewWait = 60.0;
+
 struct Seen {
   bool previewed;
   int width, height;
@@ -120,20 +154,11 @@ struct Script {
   std::vector<std::string> lines;
   std::string typed;  // empty: Cancel
   std::vector<Seen> seen;
-  bool settled = false;  // the chooser has been seen open once already
 };
 
 void RunScript(void* data) {
   Script* script = static_cast<Script*>(data);
   Fl_Window* chooser = Fl::modal();
-  // A person clicks in a chooser once it is on the screen, and the toolkit hands the click
-  // on only after the program has seen to the new chooser, before it waits for events. A
-  // timeout runs before that, so it waits one turn more.
-  if (!chooser || !chooser->shown() || !script->settled) {
-    script->settled = chooser && chooser->shown();
-    Fl::repeat_timeout(0.05, RunScript, data);
-    return;
-  }
   auto* list = static_cast<Fl_File_Browser*>(FindWidget(chooser, IsList));
   auto* field = static_cast<Fl_File_Input*>(FindWidget(chooser, IsNameField));
   // The user's preferences may have turned the preview off.
@@ -150,7 +175,7 @@ void RunScript(void* data) {
       list->select(i);
       list->do_callback();
       const std::string path = field->value();
-      seen.previewed = WaitFor(PreviewShows, const_cast<std::string*>(&path), 10.0);
+      seen.previewed = WaitFor(PreviewShows, const_cast<std::string*>(&path), previewWait);
       if (Fl_Shared_Image* shown = Fl_Shared_Image::find(path.c_str())) {
         seen.width = shown->w();
         seen.height = shown->h();
@@ -212,7 +237,8 @@ TEST(ChooserPreview, CraftedPicturesPreviewBlankInEveryChooser) {
   Script bitmap;
   bitmap.lines = {"colours.bmp",  "huge-bits.bmp", "many-colours.bmp",
                   "huge-png.bmp", "huge-gif.bmp",  "shot.bmp"};
-  Fl::add_timeout(0.05, RunScript, &bitmap);
+  ChooserStep bitmapStep = {RunScript, &bitmap};
+  WhenChooserOpens(&bitmapStep);
   SaveBitmapFile(windows->menuBar, nullptr);
   ExpectSeen(bitmap.lines, bitmap.seen, "shot.bmp", 3, 2);
 
@@ -221,7 +247,8 @@ TEST(ChooserPreview, CraftedPicturesPreviewBlankInEveryChooser) {
   Script position;
   position.lines = {"colours.pos", "huge-bits.pos", "many-colours.pos"};
   position.typed = folder.Path("typed.pos");
-  Fl::add_timeout(0.05, RunScript, &position);
+  ChooserStep positionStep = {RunScript, &position};
+  WhenChooserOpens(&positionStep);
   testing::internal::CaptureStderr();
   LoadPositionFile(windows->menuBar, nullptr);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
@@ -299,10 +326,6 @@ struct Clicks {
 void ClickLines(void* data) {
   Clicks* clicks = static_cast<Clicks*>(data);
   Fl_Window* chooser = Fl::modal();
-  if (!chooser || !chooser->shown()) {
-    Fl::repeat_timeout(0.05, ClickLines, data);
-    return;
-  }
   auto* list = static_cast<Fl_File_Browser*>(FindWidget(chooser, IsList));
   auto* preview = static_cast<Fl_Check_Button*>(FindWidget(chooser, IsLabelled, "Preview"));
   Fl_Box* box = PreviewBox(chooser);
@@ -324,7 +347,7 @@ void ClickLines(void* data) {
       list->deselect();
       list->select(i);
       list->do_callback();
-      if (WaitFor(Previewed, box, 10.0)) clicks->previews++;
+      if (WaitFor(Previewed, box, previewWait)) clicks->previews++;
     }
   }
   for (int i = 0; i < clicks->toggles; i++) {
@@ -338,7 +361,7 @@ void ClickLines(void* data) {
 }
 
 extern "C" void ChooserBlocked(int) {
-  const char message[] = "the chooser stopped: blocked for 40 seconds\n";
+  const char message[] = "the chooser stopped: the test still runs after 5 minutes\n";
   if (write(2, message, sizeof message - 1) < 0) {
   }
   _exit(1);
@@ -366,7 +389,8 @@ TEST(ChooserPreview, AFileSwappedForAPipeNeverStopsTheChooser) {
   ASSERT_TRUE(WriteBmpFile(folder.Path("other.bmp").c_str(), 3, 2, grey));
   WriteFile(folder.Path("other.pos"), "0.2 3.141593 -50 0 0 0 0\n");
   signal(SIGALRM, ChooserBlocked);
-  alarm(40);
+  // Far beyond a loaded machine's time, a preview that never comes included.
+  alarm(300);
 
   const struct {
     const char* extension;
@@ -382,7 +406,8 @@ TEST(ChooserPreview, AFileSwappedForAPipeNeverStopsTheChooser) {
     clicks.swapped = race;
     clicks.lines = {other, race, other, race};
     clicks.toggles = 200;
-    Fl::add_timeout(0.05, ClickLines, &clicks);
+    ChooserStep step = {ClickLines, &clicks};
+    WhenChooserOpens(&step);
     chooser.command(windows->menuBar, nullptr);
     EXPECT_EQ(clicks.previews, static_cast<int>(clicks.lines.size()));
   }

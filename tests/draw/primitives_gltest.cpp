@@ -399,14 +399,17 @@ TEST_F(PrimitivesTest, ASceneSinkTakesEachPrimitiveWithItsSizesMatrixAndColoursI
   SelectDrawMode(Normal);
   SetAmbient(0.1f, 0.2f, 0.3f);
   SetDiffuse(0.4f, 0.5f, 0.6f);
-  DrawSettings::Get()->sceneSink = &recorder;
-  const Feedback drawn = Capture([] {
-    EmitSphere(1.5);
-    EmitBox(1, 2, 3);
-    EmitCone(4, 0.5, 0.25);
-    EmitPyramid(0.8, 2);
-  });
-  DrawSettings::Get()->sceneSink = nullptr;
+  Feedback drawn;
+  {
+    const SceneSinkScope sink(&recorder);
+    drawn = Capture([] {
+      EmitSphere(1.5);
+      EmitBox(1, 2, 3);
+      EmitCone(4, 0.5, 0.25);
+      EmitPyramid(0.8, 2);
+    });
+  }
+  EXPECT_EQ(DrawSettings::Get()->sceneSink, nullptr);
 
   EXPECT_EQ(drawn.values, 0);
   // clang-format off

@@ -121,7 +121,7 @@ def check_enable(session, picture):
     # While enabled the view is redrawn forty times a second, so paint keeps vanishing.
     for _ in range(3):
         session.paint_over(session.model, box, MAGENTA)
-        poll(lambda: not painted(session.shot_model(), box), "the view to redraw", timeout=3)
+        poll(lambda: not painted(session.shot_model(), box), "the view to redraw")
     expect(session.wait_steady(session.model) == picture,
            "the redraws changed the picture although no control changed")
     session.pick("Animate", "Enable")

@@ -176,7 +176,7 @@ class Session:
             path = os.path.join(self.artifacts, f"{self.name}-{label}.png")
             try:
                 result = subprocess.run(["import", "-window", target, path], env=self.env,
-                                        capture_output=True, timeout=20)
+                                        capture_output=True, timeout=DEFAULT_TIMEOUT)
             except subprocess.TimeoutExpired:
                 continue
             if result.returncode == 0:
@@ -203,7 +203,7 @@ class Session:
 
     # ----- X tools -----
 
-    def x(self, *args, timeout=20):
+    def x(self, *args, timeout=DEFAULT_TIMEOUT):
         result = subprocess.run(list(args), env=self.env, capture_output=True, timeout=timeout)
         if result.returncode != 0:
             raise ScenarioFailure(f"{' '.join(args)} failed: {result.stderr.decode().strip()}")
@@ -315,7 +315,7 @@ class Session:
 
     def type_text(self, text, delay_ms=8):
         self.x("xdotool", "type", "--delay", str(delay_ms), text,
-               timeout=20 + len(text) * delay_ms / 1000)
+               timeout=DEFAULT_TIMEOUT + len(text) * delay_ms / 1000)
 
     def close_request(self, window):
         send_close_request(self.server.display, window.id)

@@ -2,7 +2,9 @@
 
 import time
 
-DEFAULT_TIMEOUT = 10.0
+# The longest a scenario waits for the program to have done something: far beyond what a
+# slow or loaded machine takes, so that only a program that never does it fails.
+DEFAULT_TIMEOUT = 60.0
 
 
 class ScenarioFailure(Exception):

@@ -9,7 +9,7 @@ import signal
 import subprocess
 import time
 
-from expectations import ScenarioFailure, expect
+from expectations import DEFAULT_TIMEOUT, ScenarioFailure, expect
 
 SCREEN = (1600, 1200)
 
@@ -41,7 +41,7 @@ class XServer:
         os.close(write_end)
         # Xvfb picks a free display number itself and writes it once it accepts clients.
         number = b""
-        deadline = time.monotonic() + 20
+        deadline = time.monotonic() + DEFAULT_TIMEOUT
         while not number.endswith(b"\n"):
             remaining = deadline - time.monotonic()
             ready = select.select([read_end], [], [], max(remaining, 0))[0]
@@ -63,7 +63,7 @@ class XServer:
         if self.process.poll() is None:
             self.process.terminate()
             try:
-                self.process.wait(5)
+                self.process.wait(DEFAULT_TIMEOUT)
             except subprocess.TimeoutExpired:
                 self.process.kill()
                 self.process.wait()

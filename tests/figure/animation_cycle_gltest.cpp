@@ -4,10 +4,10 @@
 #include <FL/Fl_Value_Slider.H>
 #include <gtest/gtest.h>
 
-#include "app/figure_control.h"
+#include "app/figure_view.h"
 #include "app/modeler_application.h"
 #include "app/modeler_windows.h"
-#include "figure/figure_view.h"
+#include "figure/figure_control.h"
 #include "support/gl_test_window.h"
 #include "support/test_application.h"
 

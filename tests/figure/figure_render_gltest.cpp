@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/figure_control.h"
 #include "app/modeler_application.h"
 #include "app/modeler_windows.h"
 #include "draw/draw_settings.h"
+#include "figure/figure_control.h"
 #include "support/image_compare.h"
 #include "support/temp_folder.h"
 #include "support/test_application.h"

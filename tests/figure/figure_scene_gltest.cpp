@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "app/figure_control.h"
 #include "app/modeler_application.h"
 #include "app/modeler_windows.h"
+#include "figure/figure_control.h"
 #include "formats/ray_scene.h"
 #include "support/temp_folder.h"
 #include "support/test_application.h"

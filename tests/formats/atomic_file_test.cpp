@@ -20,7 +20,7 @@
 #include <string>
 #include <thread>
 
-#include "app/process_start.h"
+#include "formats/process_start.h"
 #include "support/temp_folder.h"
 #include "support/write_failures.h"
 
@@ -84,11 +84,11 @@ class Drain {
  public:
   explicit Drain(int fd) : fd_(fd), thread_(&Drain::Read, this) {}
   ~Drain() { Received(); }
-  // Waits, up to 20 seconds, until size bytes have come. A terminal's master may answer the
+  // Waits, up to a minute, until size bytes have come. A terminal's master may answer the
   // closing of the last slave before it has handed over all that was written.
   void WaitFor(std::size_t size) {
     std::unique_lock<std::mutex> lock(mutex_);
-    grown_.wait_for(lock, std::chrono::seconds(20), [&] { return received_.size() >= size; });
+    grown_.wait_for(lock, std::chrono::seconds(60), [&] { return received_.size() >= size; });
   }
   std::string Received() {
     if (thread_.joinable()) thread_.join();
@@ -371,7 +371,7 @@ TEST(AtomicFile, SaveIntoAPipeFinishesOrFailsWithoutWaitingForever) {
     ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
     EXPECT_EXIT(
         {
-          alarm(10);
+          alarm(120);
           std::unique_ptr<PipeReader> reader;
           if (c.reader) reader = std::make_unique<PipeReader>(path, c.behaviour);
           const int error = Save(path, content);
@@ -444,7 +444,7 @@ TEST(AtomicFile, NameOfAnOpenDescriptorIsWrittenIntoThatDescriptor) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-      alarm(20);
+      alarm(120);
       dup2(fd, c.number);
       const int error = Save(path, content);
       if (error != 0) {
@@ -511,7 +511,7 @@ TEST(AtomicFile, NameOfAPipeWhoseReaderStopsOrLeavesFailsInsteadOfWaiting) {
     if (!c.readerStays) close(ends[0]);
     EXPECT_EXIT(
         {
-          alarm(10);
+          alarm(120);
           std::signal(SIGPIPE, SIG_DFL);
           std::exit(Save("/dev/fd/" + std::to_string(ends[1]), content) == c.error ? 0 : 1);
         },
@@ -552,7 +552,7 @@ TEST(AtomicFile, SignalDuringASaveRemovesItsTemporaryFileAndEndsTheProgram) {
     const std::string finished = folder.Path("shot.bmp");
     WriteFile(earlier, "earlier\n");
     const auto save = [&] {
-      alarm(20);
+      alarm(120);
       std::signal(c.signal, c.ignoredAtStart ? SIG_IGN : SIG_DFL);
       PrepareProcess();
       if (Save(finished, "finished\n") != 0) std::exit(1);

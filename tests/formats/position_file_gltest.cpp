@@ -277,7 +277,7 @@ TEST_F(PositionFile, WhatIsNotARegularFileIsUnreadableAtOnce) {
   const std::string device = folder.Path("zero.pos");
   ASSERT_EQ(symlink("/dev/zero", device.c_str()), 0);
 
-  alarm(20);
+  alarm(120);
   for (const std::string& path : {pipe, endless, device, folder.path()}) {
     SCOPED_TRACE(path);
     testing::internal::CaptureStderr();

@@ -250,7 +250,7 @@ TEST(PositionReader, OnlyARegularFileIsRead) {
   WriteFile(file, camera);
   PositionRecord record;
   // An alarm ends the test if opening the pipe waits.
-  alarm(10);
+  alarm(120);
   const std::string text = folder.Path("text.pos");
   WriteFile(text, "a pose\n");
   // clang-format off

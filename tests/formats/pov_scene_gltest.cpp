@@ -62,14 +62,14 @@ class PovCone : public testing::TestWithParam<ConeCase> {
 
 TEST_P(PovCone, KeepsTheViewsCapsAndRendersInPovRay) {
   const ConeCase& test = GetParam();
-  // The view's draw sets its camera and lights, as before any primitive of the model.
-  window.Draw();
   PovScene scene;
-  ASSERT_TRUE(scene.Open(folder.Path("cone.pov").c_str()));
-  DrawSettings::Get()->sceneSink = &scene;
-  EmitCone(test.h, test.r1, test.r2);
-  DrawSettings::Get()->sceneSink = nullptr;
-  ASSERT_TRUE(scene.Close());
+  {
+    const SceneSinkScope sink(&scene);
+    // The view's draw hands over its camera and lights, as before any primitive of the model.
+    window.Draw();
+    EmitCone(test.h, test.r1, test.r2);
+  }
+  ASSERT_TRUE(scene.Write(folder.Path("cone.pov").c_str()));
 
   const std::string text = ReadFile(folder.Path("cone.pov"));
   EXPECT_EQ(Count(text, "cone {"), test.cones) << text;
@@ -100,13 +100,13 @@ TEST(PovScene, FullDiskKeepsTheEarlierScene) {
   WriteFile(path, "earlier scene");
   tmpfs.Fill();
 
-  window.Draw();
   PovScene scene;
-  ASSERT_TRUE(scene.Open(path.c_str()));
-  DrawSettings::Get()->sceneSink = &scene;
-  EmitSphere(1);
-  DrawSettings::Get()->sceneSink = nullptr;
-  EXPECT_FALSE(scene.Close());
+  {
+    const SceneSinkScope sink(&scene);
+    window.Draw();
+    EmitSphere(1);
+  }
+  EXPECT_FALSE(scene.Write(path.c_str()));
   EXPECT_EQ(errno, ENOSPC);
   EXPECT_EQ(ReadFile(path), "earlier scene");
   EXPECT_EQ(ListFolder(disk), "filler\nscene.pov\n");

@@ -31,7 +31,7 @@ int Count(const std::string& text, const std::string& part) {
 
 // Stands in for the entries a draw would write.
 void WriteIntoScene(const char* text) {
-  std::fputs(text, DrawSettings::Get()->rayFile->Stream());
+  std::fputs(text, DrawSettings::Get()->rayFile);
 }
 
 // Exits with 0 when the export of path fails at the end with the given error.

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # The manual pages as man shows them: both render with `man -l` without a warning, and
 # modeler-render's page has an entry and an example for every option that its --help lists,
-# and no entry for an option that --help does not know.
-# Usage: check_manuals.sh MODELER_RENDER DATA_DIR
+# and no entry for an option that --help does not know; and the user guide's list of options
+# (docs/modeler-render.md) holds every option of --help, and no other.
+# Usage: check_manuals.sh MODELER_RENDER DATA_DIR USER_GUIDE
 set -euo pipefail
 render=$1
 data=$2
+guide=$3
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
@@ -43,5 +45,15 @@ for option in $entries; do
   grep -qxF -- "$option" <<<"$options" || fail "modeler-render(1) documents $option, unknown to --help"
 done
 
+# The guide's table: a row per option or two, each named in its first cell.
+listed=$(grep -E '^\| `--' "$guide" | cut -d'|' -f2 | grep -oE -- '--[a-z][a-z-]*' | sort -u)
+for option in $options; do
+  grep -qxF -- "$option" <<<"$listed" || fail "$(basename "$guide") does not list $option"
+done
+for option in $listed; do
+  grep -qxF -- "$option" <<<"$options" || fail "$(basename "$guide") lists $option, unknown to --help"
+done
+
 [ "$failures" = 0 ] || exit 1
-echo "both pages render; modeler-render(1) covers the $(wc -w <<<"$options") options of --help"
+echo "both pages render; modeler-render(1) and $(basename "$guide") cover the" \
+  "$(wc -w <<<"$options") options of --help"

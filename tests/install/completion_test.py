@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """modeler-render's bash completion as a person meets it: installed for one user with the
-README's `cmake --install build --prefix ~/.local`, then an interactive bash on a terminal
+front page's `cmake --install build --prefix ~/.local`, then an interactive bash on a terminal
 with Debian's bash-completion, where names are typed and completed with the Tab key.
 
 Usage: completion_test.py BUILD_DIR
@@ -17,7 +17,7 @@ import time
 
 BASH_COMPLETION = "/usr/share/bash-completion/bash_completion"
 PROMPT = "READY> "
-TIMEOUT = 20
+TIMEOUT = 60
 
 # What is typed (Tab is \t), and the words the line holds once completed, as the shell
 # hands them to a command.

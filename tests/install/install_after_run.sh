@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # What a person does on a machine without a display: `scripts/run` in a fresh copy of the
-# source (it builds, then says there is no display), then the README's install command.
+# source (it builds, then says there is no display), then the front page's install command.
 # Everything must install, as after `scripts/test`.
 # Usage: install_after_run.sh SOURCE_DIR
 set -euo pipefail

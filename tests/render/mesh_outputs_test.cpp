@@ -19,7 +19,7 @@ namespace {
 
 // The camera turned from the start, one arm and one leg set by hand, and Neck Twist set at
 // Animation 0, where the first frame keeps it: no cycle runs while Animation stays put.
-const char Pose[] = "0.3 3.6 -45 0 0 1 0\n0 0\n2 30\n4 -20\n12 10\n";
+const char PoseText[] = "0.3 3.6 -45 0 0 1 0\n0 0\n2 30\n4 -20\n12 10\n";
 
 // The number after the first line of assimp's report that starts with label; -1 for none.
 long Count(const std::string& report, const std::string& label) {
@@ -30,7 +30,7 @@ long Count(const std::string& report, const std::string& label) {
 
 class MeshOutputs : public testing::Test {
  protected:
-  void SetUp() override { WriteFile(folder.Path("pose.pos"), Pose); }
+  void SetUp() override { WriteFile(folder.Path("pose.pos"), PoseText); }
 
   // Runs the command, which must succeed with nothing to say but the ray scene's warnings.
   void Render(const std::vector<std::string>& args) {

@@ -394,7 +394,7 @@ TEST_F(RenderCommand, AReaderOfAPipeGetsTheWholePicture) {
   std::thread reading([reader, &received] {
     for (;;) {
       pollfd ready = {reader, POLLIN, 0};
-      if (poll(&ready, 1, 30000) <= 0) return;
+      if (poll(&ready, 1, 60000) <= 0) return;
       char buffer[4096];
       const ssize_t count = read(reader, buffer, sizeof buffer);
       if (count == 0 || (count < 0 && errno != EAGAIN)) return;

@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "app/figure_control.h"
 #include "app/file_commands.h"
 #include "app/modeler_application.h"
 #include "app/modeler_windows.h"
+#include "figure/figure_control.h"
 #include "support/bmp_decode.h"
 #include "support/child_process.h"
 #include "support/gl_capture.h"

@@ -1,7 +1,6 @@
 // modeler-render's smoothed and transparent pictures, run as a person runs the command with
 // no display; and the pieces in which a picture larger than the GL buffer is drawn, against
 // the same picture drawn in one piece.
-#include <FL/Fl_Group.H>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,19 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "app/control_spec.h"
-#include "app/figure_control.h"
-#include "app/modeler_application.h"
 #include "draw/draw_settings.h"
-#include "figure/figure_view.h"
+#include "figure/figure_scene.h"
 #include "render/offscreen_context.h"
 #include "render/render_picture.h"
 #include "support/child_process.h"
 #include "support/image_compare.h"
 #include "support/png_decode.h"
 #include "support/temp_folder.h"
-#include "view/modeler_view.h"
-#include "view/orbit_camera.h"
 
 namespace {
 
@@ -201,31 +195,15 @@ TEST_F(RenderPicture, LargerThanTheBufferIsDrawnInPieces) {
   EXPECT_TRUE(difference.matches) << difference.differingPixels << " pixels differ";
 }
 
-// The figure's view and controls as modeler-render builds them, in an off-screen context
-// of this process.
+// The figure as modeler-render draws it, in an off-screen context of this process.
 class PictureInPieces : public testing::Test {
  protected:
   void SetUp() override {
     std::string problem;
     ASSERT_EQ(context.Open(BufferWidth, BufferHeight, &problem), OffscreenContext::Result::Ready)
         << problem;
-    FillFigureControls(table);
-    sliders.reset(new Fl_Group(0, 0, 0, 0));
-    ModelerApplication::Get()->InitializeControls(table, FigureControlCount);
-    sliders->end();
-    view.reset(MakeFigureView(0, 0, Width, Height, nullptr));
-    OrbitCamera* camera = view->camera;
-    camera->elevation = 0.35f;
-    camera->azimuth = 3.6f;
-    camera->dolly = -30;
-    camera->target = {0, 1, 0};
-    camera->dirty = true;
-    ModelerApplication::Get()->SetValue(LeftUpperArmX, -30);
-  }
-  void TearDown() override {
-    view.reset();
-    delete ModelerApplication::Get();
-    sliders.reset();
+    scene.pose.camera = {0.35f, 3.6f, -30, 0, {0, 1, 0}};
+    scene.pose.controls[LeftUpperArmX] = -30;
   }
 
   static const int Width = 97;
@@ -233,9 +211,7 @@ class PictureInPieces : public testing::Test {
   static const int BufferWidth = 4 * Width;
   static const int BufferHeight = 4 * Height;
   OffscreenContext context;
-  ControlSpec table[FigureControlCount];
-  std::unique_ptr<Fl_Group> sliders;
-  std::unique_ptr<ModelerView> view;
+  FigureScene scene{Width, Height};
 };
 
 struct PiecesCase {
@@ -270,12 +246,12 @@ TEST_P(Pieces, MakeThePictureOfOneDraw) {
   settings.bufferWidth = BufferWidth;
   settings.bufferHeight = BufferHeight;
   std::vector<unsigned char> whole(PictureBytes(settings));
-  DrawPicture(view.get(), settings, whole.data());
+  DrawPicture(&scene, settings, whole.data());
 
   settings.bufferWidth = test.pieceWidth;
   settings.bufferHeight = test.pieceHeight;
   std::vector<unsigned char> pieces(PictureBytes(settings), 0xAB);
-  DrawPicture(view.get(), settings, pieces.data());
+  DrawPicture(&scene, settings, pieces.data());
 
   // Each piece sees its part of the view through the same projection, up to the last bit
   // of a float; an edge sample may fall the other way, but no more than that.

@@ -16,13 +16,13 @@
 #include <string>
 
 #include "app/control_spec.h"
-#include "app/figure_control.h"
+#include "app/figure_control_specs.h"
+#include "app/figure_view.h"
 #include "app/file_commands.h"
 #include "app/modeler_application.h"
 #include "app/modeler_menu.h"
 #include "app/modeler_windows.h"
 #include "app/user_dialogs.h"
-#include "figure/figure_view.h"
 
 namespace {
 

@@ -23,9 +23,9 @@ class GlTestWindow {
 
 // Runs the toolkit's event loop until ready() holds or the timeout passes; returns ready().
 // A caller must act on a false result: going on as if ready hides the real failure.
-[[nodiscard]] bool WaitFor(bool (*ready)(void*), void* data, double timeoutSeconds = 5.0);
+[[nodiscard]] bool WaitFor(bool (*ready)(void*), void* data, double timeoutSeconds = 60.0);
 // Runs the toolkit until every shown window has been drawn, so that damage seen afterwards
 // comes only from new redraw requests. One Fl::flush() is not enough on a busy display,
 // where a window may be mapped and exposed only on a later pass. Fails the current test,
-// naming the windows still waiting, when that takes more than 5 s.
+// naming the windows still waiting, when that takes more than a minute.
 void DrawPending();

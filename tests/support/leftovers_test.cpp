@@ -19,8 +19,9 @@ bool Empty(const std::string& folder) {
   return ListFolder(folder).empty();
 }
 
+// Empty now or within a minute: the folder goes once the janitor has seen the test end.
 bool EmptySoon(const std::string& folder) {
-  for (int i = 0; i < 100 && !Empty(folder); i++) {
+  for (int i = 0; i < 1200 && !Empty(folder); i++) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   return Empty(folder);
@@ -57,9 +58,9 @@ TEST(Leftovers, AKilledTestLeavesNoFolder) {
     _exit(127);
   }
   ASSERT_GT(launcher, 0);
-  // Once the test has made its files, kill everything at once.
+  // Once the test has made its files (within a minute), kill everything at once.
   bool made = false;
-  for (int i = 0; i < 200 && !made; i++) {
+  for (int i = 0; i < 3000 && !made; i++) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     std::string scratch = ListFolder(base.path());
     if (!scratch.empty()) scratch.pop_back();

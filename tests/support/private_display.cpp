@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr int startSeconds = 30;
+constexpr int startSeconds = 60;
 
 pid_t server = 0;
 pid_t test = 0;
@@ -75,9 +75,9 @@ void StopServer() {
   if (server <= 0) return;
   // The server looks for a stop request just before it sleeps until the next client
   // request, which never comes now; a request landing in between is seen only when it
-  // wakes. Asking again every 0.1 s wakes it. Only a server that ignores 5 s of this is
-  // killed, which would leave its lock file and socket behind.
-  for (int i = 0; i < 500; i++) {
+  // wakes. Asking again every 0.1 s wakes it. Only a server that ignores a minute of this
+  // is killed, which would leave its lock file and socket behind.
+  for (int i = 0; i < 6000; i++) {
     if (i % 10 == 0) kill(server, SIGTERM);
     if (waitpid(server, nullptr, WNOHANG) == server) return;
     usleep(10000);

@@ -60,7 +60,7 @@ void RemoveLeftServers(const std::string& folder) {
   for (const std::string& display : displays) {
     const std::string socket = "/tmp/.X11-unix/X" + display;
     bool answers = true;
-    for (int i = 0; i < 100 && (answers = Answers(socket)); i++) usleep(20000);
+    for (int i = 0; i < 3000 && (answers = Answers(socket)); i++) usleep(20000);
     if (answers) continue;
     unlink(socket.c_str());
     unlink(("/tmp/.X" + display + "-lock").c_str());

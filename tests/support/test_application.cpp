@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "app/control_spec.h"
-#include "app/figure_control.h"
+#include "app/figure_control_specs.h"
+#include "app/figure_view.h"
 #include "app/modeler_application.h"
 #include "app/modeler_windows.h"
-#include "figure/figure_view.h"
 #include "support/gl_test_window.h"
 #include "view/modeler_view.h"
 

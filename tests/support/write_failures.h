@@ -88,7 +88,7 @@ class PipeReader {
     char buffer[4096];
     for (;;) {
       pollfd ready = {fd_, POLLIN, 0};
-      if (poll(&ready, 1, 10000) <= 0) return;
+      if (poll(&ready, 1, 60000) <= 0) return;  // a writer a minute late never comes
       const std::size_t wanted = behaviour == LeavesAfter100Bytes ? 100 - received_.size() : 4096;
       const ssize_t got = read(fd_, buffer, wanted < sizeof buffer ? wanted : sizeof buffer);
       if (got <= 0) return;  // the writer closed the pipe

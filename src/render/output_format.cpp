@@ -1,0 +1,34 @@
+#include "render/output_format.h"
+
+#include <iterator>
+
+#include "formats/obj_writer.h"
+
+const OutputFormatInfo OutputFormats[] = {
+    {OutputFormat::Bmp, "--bmp", "the picture, as Save Bitmap File writes it (24-bit BMP)", true,
+     false, false, nullptr},
+    {OutputFormat::Png, "--png", "the same picture as a PNG", true, false, false, nullptr},
+    {OutputFormat::Ray, "--ray", "the scene, as Save Raytracer File writes it", false, true, false,
+     nullptr},
+    {OutputFormat::Pov, "--pov",
+     "the view as a POV-Ray 3.7 scene with shadows; the povray command\n"
+     "in its header renders it into a picture that no other output\n"
+     "of the run has (view-povray.png for view.pov)",
+     false, true, false, nullptr},
+    // On standard output, always the JSON form.
+    {OutputFormat::Gltf, "--gltf",
+     "the meshes, joints and camera as glTF 2.0, binary when FILE\n"
+     "ends in .glb; with --frames, the cycle as its animation",
+     false, true, true, nullptr},
+    {OutputFormat::Obj, "--obj",
+     "the meshes as Wavefront OBJ, their colours in a material\n"
+     "library named FILE with .mtl for its extension and each space\n"
+     "replaced by _, so that readers take its name whole",
+     false, true, false, MaterialLibraryName},
+};
+
+const std::size_t OutputFormatCount = std::size(OutputFormats);
+
+const OutputFormatInfo& InfoOf(OutputFormat format) {
+  return OutputFormats[static_cast<std::size_t>(format)];
+}

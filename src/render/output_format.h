@@ -1,0 +1,29 @@
+// The kinds of file modeler-render writes, each described once: its option, its help, and
+// how a run writes it. Everything that treats formats differently asks this table.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+// In the order of the table below, which is also the order of --help and of a frame's files.
+enum class OutputFormat { Bmp, Png, Ray, Pov, Gltf, Obj };
+
+struct OutputFormatInfo {
+  OutputFormat format;
+  const char* option;  // "--png"; its value is a file name
+  const char* help;    // its lines in --help, after the option
+  // The pixels of one draw read back; otherwise a scene, from a draw through a sink.
+  bool picture;
+  // A terminal can show it, so it may go to standard output while that is one.
+  bool text;
+  // With frames, one file holds every frame; otherwise there is a file for each frame.
+  bool wholeRun;
+  // The name of a second file written beside the first, such as an OBJ file's material
+  // library; null for a format that writes one file.
+  std::string (*companion)(const std::string& name);
+};
+
+extern const OutputFormatInfo OutputFormats[];
+extern const std::size_t OutputFormatCount;
+
+const OutputFormatInfo& InfoOf(OutputFormat format);
