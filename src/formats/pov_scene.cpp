@@ -192,8 +192,7 @@ void PovScene::WritePrimitive(FILE* out, const ScenePrimitive& primitive) const 
   std::fprintf(out, "  clipped_by { object { ViewDepth } }\n}\n");
 }
 
-void PovScene::WriteScene(FILE* out, const std::string& name,
-                          const std::string& picture) const {
+void PovScene::WriteScene(FILE* out, const std::string& name, const std::string& picture) const {
   // The camera sits at the origin of eye coordinates, which OpenGL looks down -z in; with z
   // turned round it looks down +z, as the ray tracer's camera does. The field is the view's,
   // from the bottom of the picture to the top, at any size the scene is rendered.

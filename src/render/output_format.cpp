@@ -17,8 +17,8 @@ const OutputFormatInfo OutputFormats[] = {
      false, true, false, nullptr},
     // On standard output, always the JSON form.
     {OutputFormat::Gltf, "--gltf",
-     "the meshes, joints and camera as glTF 2.0, binary when FILE\n"
-     "ends in .glb; with --frames, the cycle as its animation",
+     "the meshes, joints, camera and lights as glTF 2.0, binary when\n"
+     "FILE ends in .glb; with --frames, the cycle as its animation",
      false, true, true, nullptr},
     {OutputFormat::Obj, "--obj",
      "the meshes as Wavefront OBJ, their colours in a material\n"

@@ -263,7 +263,7 @@ int RunRender(const RenderOptions& options) {
   }
   if (options.frames == 0) {
     return WriteFiles(&scene, plan, povPictures, picture, 0, false, &pipes) ? RenderDone
-                                                                             : RenderFailed;
+                                                                            : RenderFailed;
   }
 
   // After a load the modeler redraws the view, and that draw runs the animation cycle when
