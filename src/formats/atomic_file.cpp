@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -18,27 +19,62 @@
 
 namespace {
 
-std::string FolderOf(const std::string& path) {
+// As many links as the system follows in one path before it gives up with ELOOP.
+const int linkLimit = 40;
+
+// Opens the folder part of path (the working folder when it has none) to work in; -1, with
+// errno set, when it cannot.
+int OpenFolderOf(int base, const std::string& path) {
   const std::string::size_type slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
+  const std::string folder = slash == std::string::npos ? "."
+                             : slash == 0               ? "/"
+                                                        : path.substr(0, slash);
+  return openat(base, folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
 }
 
-// Makes a file of our own beside target, which no one else may open while it is written,
-// and tracks it for removal should a signal end the process; *handle is for forgetting it.
-int CreateTemporary(const std::string& target, std::string* tempPath, int* handle) {
+std::string LastPartOf(const std::string& path) {
+  const std::string::size_type slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Where the file at path is: its folder, opened into *folder, and its name there, following
+// symbolic links one by one, each from the folder that holds it, so that no path longer
+// than the one given is ever spelt out. False, with errno set, when it cannot be reached.
+bool FindPlace(const std::string& path, int* folder, std::string* name) {
+  *folder = OpenFolderOf(AT_FDCWD, path);
+  if (*folder < 0) return false;
+  *name = LastPartOf(path);
+  for (int hop = 0; hop < linkLimit; hop++) {
+    char target[PATH_MAX];
+    const ssize_t length = readlinkat(*folder, name->c_str(), target, sizeof target - 1);
+    // Not a link (EINVAL), or a file that is not there yet: this is the place.
+    if (length < 0) return errno == EINVAL || errno == ENOENT;
+    target[length] = '\0';
+    const int next = OpenFolderOf(*folder, target);
+    const int error = errno;
+    close(*folder);
+    *folder = next;
+    errno = error;
+    if (next < 0) return false;
+    *name = LastPartOf(target);
+  }
+  errno = ELOOP;
+  return false;
+}
+
+// Makes a file of our own in folder beside name, which no one else may open while it is
+// written, and tracks it for removal should a signal end the process; *handle is for
+// forgetting it.
+int CreateTemporary(int folder, const std::string& name, std::string* tempName, int* handle) {
   static unsigned serial = 0;
-  const std::string::size_type slash = target.rfind('/');
-  const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
   // A prefix of the name keeps the temporary name within NAME_MAX.
-  const std::string name = target.substr(slash == std::string::npos ? 0 : slash + 1, 200);
+  const std::string prefix = name.substr(0, 200);
   for (int attempt = 0; attempt < 100; attempt++) {
-    *tempPath = folder + "." + name + "." + std::to_string(getpid()) + "-" +
-                std::to_string(serial++) + ".tmp";
+    *tempName =
+        "." + prefix + "." + std::to_string(getpid()) + "-" + std::to_string(serial++) + ".tmp";
     // Tracked before it exists, so that a signal finds it from its first moment.
-    *handle = TrackTemporaryFile(tempPath->c_str());
-    const int fd = open(tempPath->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    *handle = TrackTemporaryFile(folder, tempName->c_str());
+    const int fd = openat(folder, tempName->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd >= 0) return fd;
     const int error = errno;
     ForgetTemporaryFile(*handle);
@@ -67,8 +103,8 @@ mode_t CurrentUmask() {
 }
 
 // Makes the rename itself durable; a failure here loses nothing, so it is not reported.
-void SyncFolder(const std::string& folder) {
-  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+void SyncFolder(int folder) {
+  const int fd = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
   fsync(fd);
   close(fd);
@@ -101,10 +137,19 @@ ssize_t WriteWithoutSignals(int fd, const char* data, size_t size) {
   return written;
 }
 
+// Set once at the start of a program that has no window to keep alive.
+std::atomic<bool> waitsWithoutLimit{false};
+
 }  // namespace
 
 AtomicFile::AtomicFile()
-    : stream_(nullptr), fd_(-1), shared_(false), tempHandle_(-1), mode_(0600), error_(0) {}
+    : stream_(nullptr),
+      fd_(-1),
+      shared_(false),
+      tempHandle_(-1),
+      folder_(-1),
+      mode_(0600),
+      error_(0) {}
 
 AtomicFile::~AtomicFile() {
   Abandon();
@@ -115,14 +160,22 @@ bool AtomicFile::Fail(int code) {
   return false;
 }
 
+void AtomicFile::WaitForReadersWithoutLimit() {
+  waitsWithoutLimit = true;
+}
+
 bool AtomicFile::WaitForRoom() {
   const Clock::time_point deadline = std::min(lastProgress_ + stallLimit, opened_ + pipeLimit);
   for (;;) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0) break;
+    int timeout = -1;
+    if (!waitsWithoutLimit) {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      if (left <= 0) break;
+      timeout = static_cast<int>(left);
+    }
     pollfd room = {fd_, POLLOUT, 0};
-    const int ready = poll(&room, 1, static_cast<int>(left));
+    const int ready = poll(&room, 1, timeout);
     // A reader that left shows as POLLERR; the next write then fails with EPIPE.
     if (ready > 0) return true;
     if (ready < 0 && errno != EINTR) return false;
@@ -181,27 +234,23 @@ bool AtomicFile::Open(const char* path) {
   error_ = 0;
   shared_ = false;
   if (!path || !*path) return Fail(ENOENT);
-  path_ = path;
 
   const int descriptor = DescriptorNamed(path);
   if (descriptor >= 0) return OpenDescriptor(descriptor) && OpenStream();
 
   struct stat target;
   const bool exists = stat(path, &target) == 0;
-  if (exists && S_ISREG(target.st_mode)) {
-    // A file that a plain fopen could not write is not replaced either.
-    if (access(path, W_OK) != 0) return Fail();
-    // Saving through a symbolic link replaces the file it points to; the link stays.
-    char resolved[PATH_MAX];
-    if (realpath(path, resolved)) path_ = resolved;
-  }
+  // A file that a plain fopen could not write is not replaced either.
+  if (exists && S_ISREG(target.st_mode) && access(path, W_OK) != 0) return Fail();
 
   struct stat link;
   const bool absent = !exists && lstat(path, &link) != 0 && errno == ENOENT;
   if (absent || (exists && S_ISREG(target.st_mode))) {
-    fd_ = CreateTemporary(path_, &tempPath_, &tempHandle_);
+    // Saving through a symbolic link replaces the file it points to; the link stays.
+    if (!FindPlace(path, &folder_, &name_)) return Fail();
+    fd_ = CreateTemporary(folder_, name_, &tempName_, &tempHandle_);
     if (fd_ < 0) {
-      tempPath_.clear();
+      tempName_.clear();
       return Fail();
     }
     if (exists) {
@@ -216,8 +265,7 @@ bool AtomicFile::Open(const char* path) {
     // A device, a pipe, a folder (which fails as it would for fopen) or a link to a file
     // yet to be made: nothing there can be lost by writing directly. A pipe with no reader
     // fails here at once instead of waiting for one.
-    fd_ =
-        open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+    fd_ = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
     if (fd_ < 0) return Fail();
   }
   return OpenStream();
@@ -241,7 +289,7 @@ bool AtomicFile::OpenStream() {
 
 bool AtomicFile::Commit() {
   if (!stream_) return Fail(EBADF);
-  const bool direct = tempPath_.empty();
+  const bool direct = tempName_.empty();
   bool ok = (!std::ferror(stream_) && std::fflush(stream_) == 0) || Fail();
   std::fclose(stream_);
   stream_ = nullptr;
@@ -255,12 +303,12 @@ bool AtomicFile::Commit() {
   fd_ = -1;
 
   if (ok && !direct) {
-    ok = std::rename(tempPath_.c_str(), path_.c_str()) == 0 || Fail();
+    ok = renameat(folder_, tempName_.c_str(), folder_, name_.c_str()) == 0 || Fail();
     if (ok) {
       ForgetTemporaryFile(tempHandle_);
       tempHandle_ = -1;
-      tempPath_.clear();
-      SyncFolder(FolderOf(path_));
+      tempName_.clear();
+      SyncFolder(folder_);
     }
   }
   // After a failure, removes the temporary file.
@@ -277,10 +325,15 @@ void AtomicFile::Abandon() {
     close(fd_);
     fd_ = -1;
   }
-  if (!tempPath_.empty()) {
-    unlink(tempPath_.c_str());
+  if (!tempName_.empty()) {
+    unlinkat(folder_, tempName_.c_str(), 0);
     ForgetTemporaryFile(tempHandle_);
     tempHandle_ = -1;
-    tempPath_.clear();
+    tempName_.clear();
+  }
+  // Only once the file is forgotten: a signal's handler may still use the descriptor.
+  if (folder_ >= 0) {
+    close(folder_);
+    folder_ = -1;
   }
 }

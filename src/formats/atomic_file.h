@@ -18,7 +18,9 @@
 //
 // A device or a pipe has nothing to lose and is written directly. It is opened without
 // waiting: a pipe nobody reads fails at once. Once open, a save fails rather than wait when
-// the reader takes nothing for `stallLimit`, or has not taken everything by `pipeLimit`.
+// the reader takes nothing for `stallLimit`, or has not taken everything by `pipeLimit`, so
+// that a window is never frozen by a reader; a program without one may wait instead (see
+// WaitForReadersWithoutLimit).
 //
 // A name that stands for a descriptor the process has open (/dev/stdout, /dev/fd/N and the
 // like) is written into that descriptor, through a copy of it: a log the shell opened for
@@ -38,6 +40,11 @@ class AtomicFile {
   // Far beyond what a reader that works takes, even on a loaded machine.
   static constexpr std::chrono::milliseconds stallLimit{10000};
   static constexpr std::chrono::milliseconds pipeLimit{60000};
+
+  // From now on, for the whole process, a save into a pipe or a device waits as long as its
+  // reader takes, as `cat` does, instead of failing after the limits above: for a program
+  // with no window, such as a filter in a shell's pipeline whose reader pauses.
+  static void WaitForReadersWithoutLimit();
 
   AtomicFile();
   // Abandons a file that is still open.
@@ -85,9 +92,13 @@ class AtomicFile {
   int fd_;                          // the temporary file, or the target when written directly
   bool shared_;                     // fd_ is a copy of a pipe, terminal or socket of the process
   int tempHandle_;                  // the temporary file's handle in temporary_files.h
-  std::string path_;                // the target, symbolic links resolved
-  std::string tempPath_;            // empty when written directly
-  mode_t mode_;                     // what the temporary file becomes on commit
+  // The target's folder, open, and its name there, symbolic links resolved; the temporary
+  // file is made and renamed within that folder, so a path as long as the system takes
+  // can be saved though the temporary file's name is longer than the target's.
+  int folder_;
+  std::string name_;
+  std::string tempName_;  // empty when written directly
+  mode_t mode_;           // what the temporary file becomes on commit
   Clock::time_point opened_;
   Clock::time_point lastProgress_;
   int error_;

@@ -2,19 +2,25 @@
 
 #include <tiny_gltf.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <ostream>
 #include <sstream>
+#include <streambuf>
 #include <string>
+#include <vector>
 
 #include "draw/primitive_mesh.h"
 #include "draw/scene_capture.h"
 #include "draw/scene_nodes.h"
 #include "draw/scene_transform.h"
 #include "formats/save_file.h"
+#include "formats/tinygltf_base64.h"
 
 namespace {
 
@@ -92,18 +98,27 @@ class GltfBuilder {
     return static_cast<int>(model_.bufferViews.size() - 1);
   }
 
-  // An accessor of float vectors (or scalars) of `width` components; with bounds, its min
-  // and max, which glTF requires of positions and of animation times.
-  int AddFloats(const std::vector<float>& values, int width, int type, int target, bool bounds) {
+  // Makes room in the buffer for bytes more, in views that each start on a multiple of 4,
+  // so that it grows once and not by doubling.
+  void Reserve(std::size_t bytes) {
+    std::vector<unsigned char>& buffer = model_.buffers[0].data;
+    buffer.reserve(buffer.size() + bytes);
+  }
+
+  // An accessor of count float vectors (or scalars) of `width` components; with bounds, its
+  // min and max, which glTF requires of positions and of animation times.
+  int AddFloats(const float* values, std::size_t count, int width, int type, int target,
+                bool bounds) {
+    const std::size_t size = count * width;
     tinygltf::Accessor accessor;
-    accessor.bufferView = AddView(values.data(), values.size() * sizeof(float), target);
+    accessor.bufferView = AddView(values, size * sizeof(float), target);
     accessor.componentType = TINYGLTF_COMPONENT_TYPE_FLOAT;
-    accessor.count = values.size() / width;
+    accessor.count = count;
     accessor.type = type;
     if (bounds) {
-      accessor.minValues.assign(values.begin(), values.begin() + width);
+      accessor.minValues.assign(values, values + width);
       accessor.maxValues = accessor.minValues;
-      for (std::size_t i = 0; i < values.size(); i++) {
+      for (std::size_t i = 0; i < size; i++) {
         double& low = accessor.minValues[i % width];
         double& high = accessor.maxValues[i % width];
         if (values[i] < low) low = values[i];
@@ -145,10 +160,10 @@ class GltfBuilder {
     }
     tinygltf::Primitive part;
     part.mode = TINYGLTF_MODE_TRIANGLES;
-    part.attributes["POSITION"] =
-        AddFloats(positions, 3, TINYGLTF_TYPE_VEC3, TINYGLTF_TARGET_ARRAY_BUFFER, true);
-    part.attributes["NORMAL"] =
-        AddFloats(normals, 3, TINYGLTF_TYPE_VEC3, TINYGLTF_TARGET_ARRAY_BUFFER, false);
+    part.attributes["POSITION"] = AddFloats(positions.data(), positions.size() / 3, 3,
+                                            TINYGLTF_TYPE_VEC3, TINYGLTF_TARGET_ARRAY_BUFFER, true);
+    part.attributes["NORMAL"] = AddFloats(normals.data(), normals.size() / 3, 3, TINYGLTF_TYPE_VEC3,
+                                          TINYGLTF_TARGET_ARRAY_BUFFER, false);
     part.indices = AddIndices(mesh.indices, mesh.vertices.size());
 
     // A matt colour: the view lights with diffuse light only, and culls no faces.
@@ -172,11 +187,6 @@ class GltfBuilder {
 
  private:
   tinygltf::Model model_;
-};
-
-// A node's translation, rotation and scale at every key.
-struct NodeTrack {
-  std::vector<Trs> keys;
 };
 
 // The node's transform within its parent at one key: its frame relative to its parent's,
@@ -281,94 +291,283 @@ void AddLights(tinygltf::Model* model, const CapturedScene& scene) {
   }
 }
 
-void AddAnimation(GltfBuilder* builder, std::vector<NodeTrack>& tracks) {
-  tinygltf::Model& model = builder->model();
-  const std::size_t keyCount = tracks[0].keys.size();
-  tinygltf::Animation animation;
-  animation.name = "cycle";
-  int times = -1;
-  for (std::size_t n = 0; n < tracks.size(); n++) {
-    for (int path = 0; path < 3; path++) {
-      const int width = PathWidths[path];
-      bool moves = false;
-      for (Trs& trs : tracks[n].keys) {
-        for (int k = 0; k < width; k++) {
-          moves =
-              moves || std::fabs(Values(trs, path)[k] - Values(tracks[n].keys[0], path)[k]) > Still;
-        }
-      }
-      if (!moves) continue;
-      if (times < 0) {
-        std::vector<float> seconds;
-        for (std::size_t i = 0; i < keyCount; i++) seconds.push_back(i / FramesPerSecond);
-        times = builder->AddFloats(seconds, 1, TINYGLTF_TYPE_SCALAR, 0, true);
-      }
-      std::vector<float> values;
-      for (Trs& trs : tracks[n].keys) {
-        for (int k = 0; k < width; k++) values.push_back(static_cast<float>(Values(trs, path)[k]));
-      }
-      tinygltf::AnimationSampler sampler;
-      sampler.input = times;
-      sampler.output = builder->AddFloats(
-          values, width, width == 4 ? TINYGLTF_TYPE_VEC4 : TINYGLTF_TYPE_VEC3, 0, false);
-      sampler.interpolation = "LINEAR";
-      animation.samplers.push_back(sampler);
-      tinygltf::AnimationChannel channel;
-      channel.sampler = static_cast<int>(animation.samplers.size() - 1);
-      channel.target_node = static_cast<int>(n);
-      channel.target_path = PathNames[path];
-      animation.channels.push_back(channel);
+// One of a node's translation, rotation and scale over the keys: whether it moves, and then
+// its value at every key, which is what the file holds of it.
+struct Channel {
+  bool moves = false;
+  int onset = 0;  // the first key that differs from key 0, once it moves
+  std::unique_ptr<float[]> values;
+};
+
+// What a node's channels need of the keys: key 0's transform, which the node stands in and
+// the others are measured from, and the key before's, whose rotation the next one's follows.
+struct NodeTrack {
+  Trs first;
+  Trs previous;
+  Channel channels[3];
+};
+
+// The animated values of every node, taken key by key. A channel's values are kept from the
+// key it starts to move on, and only once it does: a node that never moves keeps nothing.
+// The keys before that (all within Still of key 0, but not all equal to it) are taken in a
+// second pass over the keys up to the last channel's start.
+class CycleTracks {
+ public:
+  CycleTracks(const SceneNode* nodes, int nodeCount, const CapturedScene& first, int keyCount)
+      : nodes_(nodes), tracks_(nodeCount), first_(first), keyCount_(keyCount) {
+    for (int n = 0; n < nodeCount; n++) {
+      tracks_[n].first = tracks_[n].previous = LocalTransform(nodes, n, first, first);
     }
   }
-  if (!animation.channels.empty()) model.animations.push_back(animation);
+
+  Trs First(int node) const { return tracks_[node].first; }
+
+  // Takes key key (1 ... keyCount - 1, in order), in the first pass or the second.
+  void Take(int key, const CapturedScene& scene, bool second) {
+    for (std::size_t n = 0; n < tracks_.size(); n++) {
+      NodeTrack& track = tracks_[n];
+      Trs trs = LocalTransform(nodes_, static_cast<int>(n), scene, first_);
+      // Neighbouring keys on the same side of the quaternions' double cover, so that
+      // interpolating between them takes the short way round.
+      double* q = trs.rotation;
+      const double* before = track.previous.rotation;
+      if (q[0] * before[0] + q[1] * before[1] + q[2] * before[2] + q[3] * before[3] < 0) {
+        for (int k = 0; k < 4; k++) q[k] = -q[k];
+      }
+      track.previous = trs;
+      for (int path = 0; path < 3; path++) {
+        Channel& channel = track.channels[path];
+        if (!second && !channel.moves && Moved(trs, track.first, path)) Start(&track, path, key);
+        if (channel.moves && (key >= channel.onset) != second) Store(&channel, trs, path, key);
+      }
+    }
+  }
+
+  // The key the second pass goes up to (not including it): the last channel's start.
+  int SecondPassEnd() const {
+    int end = 1;
+    for (const NodeTrack& track : tracks_) {
+      for (const Channel& channel : track.channels) {
+        if (channel.moves) end = std::max(end, channel.onset);
+      }
+    }
+    return end;
+  }
+
+  // Before the second pass: the keys start again after key 0.
+  void Rewind() {
+    for (NodeTrack& track : tracks_) track.previous = track.first;
+  }
+
+  // Adds the animation "cycle" with a channel for every moving path of every node, in the
+  // order of the nodes, handing each one's values over to the buffer.
+  void AddAnimation(GltfBuilder* builder) {
+    std::size_t bytes = keyCount_ * sizeof(float) + 4;
+    for (const NodeTrack& track : tracks_) {
+      for (int path = 0; path < 3; path++) {
+        if (track.channels[path].moves) bytes += keyCount_ * PathWidths[path] * sizeof(float) + 4;
+      }
+    }
+    builder->Reserve(bytes);
+
+    tinygltf::Animation animation;
+    animation.name = "cycle";
+    int times = -1;
+    for (std::size_t n = 0; n < tracks_.size(); n++) {
+      for (int path = 0; path < 3; path++) {
+        Channel& channel = tracks_[n].channels[path];
+        if (!channel.moves) continue;
+        if (times < 0) {
+          std::vector<float> seconds;
+          for (std::size_t i = 0; i < keyCount_; i++) seconds.push_back(i / FramesPerSecond);
+          times = builder->AddFloats(seconds.data(), keyCount_, 1, TINYGLTF_TYPE_SCALAR, 0, true);
+        }
+        const int width = PathWidths[path];
+        tinygltf::AnimationSampler sampler;
+        sampler.input = times;
+        sampler.output =
+            builder->AddFloats(channel.values.get(), keyCount_, width,
+                               width == 4 ? TINYGLTF_TYPE_VEC4 : TINYGLTF_TYPE_VEC3, 0, false);
+        channel.values.reset();
+        sampler.interpolation = "LINEAR";
+        animation.samplers.push_back(sampler);
+        tinygltf::AnimationChannel target;
+        target.sampler = static_cast<int>(animation.samplers.size() - 1);
+        target.target_node = static_cast<int>(n);
+        target.target_path = PathNames[path];
+        animation.channels.push_back(target);
+      }
+    }
+    if (!animation.channels.empty()) builder->model().animations.push_back(animation);
+  }
+
+ private:
+  static bool Moved(Trs& trs, Trs& first, int path) {
+    for (int k = 0; k < PathWidths[path]; k++) {
+      if (std::fabs(Values(trs, path)[k] - Values(first, path)[k]) > Still) return true;
+    }
+    return false;
+  }
+
+  // The channel moves from key on: room for every key's values, which are filled in as they
+  // come (so memory holds only what was taken), and key 0's.
+  void Start(NodeTrack* track, int path, int key) {
+    Channel& channel = track->channels[path];
+    channel.moves = true;
+    channel.onset = key;
+    channel.values.reset(new float[keyCount_ * PathWidths[path]]);
+    Store(&channel, track->first, path, 0);
+  }
+
+  static void Store(Channel* channel, Trs& trs, int path, int key) {
+    const int width = PathWidths[path];
+    float* values = channel->values.get() + static_cast<std::size_t>(key) * width;
+    for (int k = 0; k < width; k++) values[k] = static_cast<float>(Values(trs, path)[k]);
+  }
+
+  const SceneNode* nodes_;
+  std::vector<NodeTrack> tracks_;
+  const CapturedScene& first_;
+  std::size_t keyCount_;
+};
+
+// The stream tinygltf writes into, passed straight on to the file being saved: the file is
+// never held whole in memory beside the model.
+class FileStreamBuffer : public std::streambuf {
+ public:
+  explicit FileStreamBuffer(FILE* file) : file_(file) {}
+
+ protected:
+  std::streamsize xsputn(const char* data, std::streamsize size) override {
+    return static_cast<std::streamsize>(
+        std::fwrite(data, 1, static_cast<std::size_t>(size), file_));
+  }
+  int_type overflow(int_type c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    const char byte = traits_type::to_char_type(c);
+    return std::fwrite(&byte, 1, 1, file_) == 1 ? c : traits_type::eof();
+  }
+
+ private:
+  FILE* file_;
+};
+
+// Writes the model as a .gltf file with its buffer embedded, byte for byte as tinygltf writes
+// it, but with the buffer's Base64 text made piece by piece into the stream: tinygltf would
+// hold the buffer, its text and two copies of that text at once, some four times the file's
+// size. tinygltf writes the JSON of the model with an empty buffer, and the buffer's length
+// and text go into their places in it. False when the JSON is not as expected.
+bool WriteEmbedded(tinygltf::Model* model, std::ostream& out) {
+  std::vector<unsigned char> data;
+  data.swap(model->buffers[0].data);
+  std::ostringstream json;
+  tinygltf::TinyGLTF gltf;
+  if (!gltf.WriteGltfSceneToStream(model, json, true, false)) return false;
+  const std::string text = json.str();
+  const std::string uri = "\"uri\": \"data:application/octet-stream;base64,";
+  const std::string emptyLength = "\"byteLength\": 0";
+  const std::size_t uriAt = text.find(uri);
+  if (uriAt == std::string::npos || text.find(uri, uriAt + 1) != std::string::npos) return false;
+  const std::size_t lengthAt = text.rfind(emptyLength, uriAt);
+  if (lengthAt == std::string::npos) return false;
+  const std::size_t lengthEnd = lengthAt + emptyLength.size();
+  if (text.find_first_not_of(",\n ", lengthEnd) != uriAt) return false;
+  const std::size_t dataAt = uriAt + uri.size();
+  out.write(text.data(), static_cast<std::streamsize>(lengthAt));
+  out << "\"byteLength\": " << std::to_string(data.size());
+  out.write(text.data() + lengthEnd, static_cast<std::streamsize>(dataAt - lengthEnd));
+  // Whole groups of three bytes, which Base64 writes as four characters of their own.
+  const std::size_t piece = 3 << 16;
+  for (std::size_t at = 0; at < data.size(); at += piece) {
+    const std::size_t size = std::min(piece, data.size() - at);
+    out << EncodeBase64(&data[at], static_cast<unsigned>(size));
+  }
+  out.write(text.data() + dataAt, static_cast<std::streamsize>(text.size() - dataAt));
+  return static_cast<bool>(out);
 }
+
+// Writes the model into out, binary for a .glb path. A write that fails shows in out's
+// error flag; false, with errno set, when tinygltf could not make the file's content.
+bool WriteModel(const char* path, tinygltf::Model* model, FILE* out) {
+  FileStreamBuffer buffer(out);
+  std::ostream stream(&buffer);
+  tinygltf::TinyGLTF gltf;
+  const bool written = EndsWithGlb(path) ? gltf.WriteGltfSceneToStream(model, stream, false, true)
+                                         : WriteEmbedded(model, stream);
+  if ((!written || !stream) && !std::ferror(out)) {
+    errno = written ? EIO : ENOMEM;
+    return false;
+  }
+  return true;
+}
+
+// Whether the scene holds every primitive the table names.
+bool HoldsThePrimitives(const CapturedScene& scene, const SceneNode* nodes, int nodeCount) {
+  for (int n = 0; n < nodeCount; n++) {
+    if (nodes[n].primitive < 0 ||
+        static_cast<std::size_t>(nodes[n].primitive) >= scene.primitives.size()) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The one key of a still pose.
+class StillScene : public KeyScenes {
+ public:
+  explicit StillScene(const CapturedScene& scene) : scene_(scene) {}
+  int Count() const override { return 1; }
+  CapturedScene Draw(int) override { return scene_; }
+
+ private:
+  const CapturedScene& scene_;
+};
 
 }  // namespace
 
-bool WriteGltfFile(const char* path, const SceneNode* nodes, int nodeCount,
-                   const std::vector<CapturedScene>& keys, int divisions) {
-  for (const CapturedScene& key : keys) {
-    for (int n = 0; n < nodeCount; n++) {
-      if (nodes[n].primitive < 0 ||
-          static_cast<std::size_t>(nodes[n].primitive) >= key.primitives.size()) {
+bool WriteGltfFile(const char* path, const SceneNode* nodes, int nodeCount, KeyScenes* keys,
+                   int divisions) {
+  const int keyCount = keys->Count();
+  if (keyCount < 1) {
+    errno = EINVAL;
+    return false;
+  }
+  const CapturedScene first = keys->Draw(0);
+  if (!HoldsThePrimitives(first, nodes, nodeCount)) {
+    errno = EINVAL;
+    return false;
+  }
+
+  // Every key is drawn and taken before the file is built, one scene at a time.
+  CycleTracks tracks(nodes, nodeCount, first, keyCount);
+  for (int pass = 0; pass < (keyCount > 1 ? 2 : 0); pass++) {
+    const bool second = pass == 1;
+    const int end = second ? tracks.SecondPassEnd() : keyCount;
+    if (second) tracks.Rewind();
+    for (int key = 1; key < end; key++) {
+      const CapturedScene scene = keys->Draw(key);
+      if (!HoldsThePrimitives(scene, nodes, nodeCount)) {
         errno = EINVAL;
         return false;
       }
+      tracks.Take(key, scene, second);
     }
-  }
-  if (keys.empty()) {
-    errno = EINVAL;
-    return false;
   }
 
   GltfBuilder builder;
   tinygltf::Model& model = builder.model();
   model.scenes.emplace_back();
   model.defaultScene = 0;
-
-  std::vector<NodeTrack> tracks(nodeCount);
   for (int n = 0; n < nodeCount; n++) {
-    for (const CapturedScene& key : keys) {
-      tracks[n].keys.push_back(LocalTransform(nodes, n, key, keys[0]));
-      // Neighbouring keys on the same side of the quaternions' double cover, so that
-      // interpolating between them takes the short way round.
-      if (tracks[n].keys.size() > 1) {
-        double* q = tracks[n].keys.back().rotation;
-        const double* before = tracks[n].keys[tracks[n].keys.size() - 2].rotation;
-        if (q[0] * before[0] + q[1] * before[1] + q[2] * before[2] + q[3] * before[3] < 0) {
-          for (int k = 0; k < 4; k++) q[k] = -q[k];
-        }
-      }
-    }
     tinygltf::Node node;
     node.name = nodes[n].name;
     if (nodes[n].shows) {
-      node.mesh = builder.AddMesh(nodes[n].name, keys[0].primitives[nodes[n].primitive], divisions);
+      node.mesh = builder.AddMesh(nodes[n].name, first.primitives[nodes[n].primitive], divisions);
     }
-    Trs& first = tracks[n].keys[0];
-    if (!IsIdentity(first, 0)) node.translation.assign(first.translation, first.translation + 3);
-    if (!IsIdentity(first, 1)) node.rotation.assign(first.rotation, first.rotation + 4);
-    if (!IsIdentity(first, 2)) node.scale.assign(first.scale, first.scale + 3);
+    Trs trs = tracks.First(n);
+    if (!IsIdentity(trs, 0)) node.translation.assign(trs.translation, trs.translation + 3);
+    if (!IsIdentity(trs, 1)) node.rotation.assign(trs.rotation, trs.rotation + 4);
+    if (!IsIdentity(trs, 2)) node.scale.assign(trs.scale, trs.scale + 3);
     model.nodes.push_back(node);
     if (nodes[n].parent < 0) {
       model.scenes[0].nodes.push_back(n);
@@ -376,20 +575,14 @@ bool WriteGltfFile(const char* path, const SceneNode* nodes, int nodeCount,
       model.nodes[nodes[n].parent].children.push_back(n);
     }
   }
-  AddCamera(&model, keys[0]);
-  AddLights(&model, keys[0]);
-  if (keys.size() > 1) AddAnimation(&builder, tracks);
+  AddCamera(&model, first);
+  AddLights(&model, first);
+  if (keyCount > 1) tracks.AddAnimation(&builder);
+  return SaveFile(path, [&](FILE* out) { return WriteModel(path, &model, out); });
+}
 
-  tinygltf::TinyGLTF gltf;
-  std::ostringstream out;
-  const bool binary = EndsWithGlb(path);
-  if (!gltf.WriteGltfSceneToStream(&model, out, !binary, binary) || !out) {
-    errno = ENOMEM;
-    return false;
-  }
-  const std::string bytes = out.str();
-  return SaveFile(path, [&bytes](FILE* file) {
-    std::fwrite(bytes.data(), 1, bytes.size(), file);
-    return true;
-  });
+bool WriteGltfFile(const char* path, const SceneNode* nodes, int nodeCount,
+                   const CapturedScene& scene, int divisions) {
+  StillScene keys(scene);
+  return WriteGltfFile(path, nodes, nodeCount, &keys, divisions);
 }

@@ -17,6 +17,7 @@
 #include "draw/scene_capture.h"
 #include "draw/scene_nodes.h"
 #include "draw/scene_transform.h"
+#include "formats/control_characters.h"
 #include "formats/save_file.h"
 
 namespace {
@@ -169,6 +170,11 @@ std::string LastPart(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// Whether the name of the file at path can go into a line of the other file.
+bool FitsALine(const std::string& path) {
+  return !HoldsControlCharacter(LastPart(path));
+}
+
 }  // namespace
 
 std::string MaterialLibraryName(const std::string& objPath) {
@@ -186,9 +192,20 @@ std::string MaterialLibraryName(const std::string& objPath) {
   return name;
 }
 
+bool ObjNameFitsItsLines(const std::string& objPath) {
+  return FitsALine(objPath) && FitsALine(MaterialLibraryName(objPath));
+}
+
 bool WriteObjFiles(const std::string& objPath, const std::string& mtlPath, const SceneNode* nodes,
                    int nodeCount, const CapturedScene& scene, int divisions,
                    std::string* failedPath) {
+  for (const std::string* path : {&mtlPath, &objPath}) {
+    if (!FitsALine(*path)) {
+      *failedPath = *path;
+      errno = EINVAL;
+      return false;
+    }
+  }
   std::vector<std::string> names(scene.primitives.size());
   for (std::size_t p = 0; p < names.size(); p++) names[p] = "part_" + std::to_string(p);
   for (int n = 0; n < nodeCount; n++) {

@@ -1,6 +1,7 @@
 // Program entry of modeler-render, the modeler's companion that draws without a display.
 #include <cstdio>
 
+#include "formats/atomic_file.h"
 #include "formats/process_start.h"
 #include "render/render_job.h"
 #include "render/render_message.h"
@@ -31,6 +32,9 @@ int Run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   PrepareProcess();
+  // A command-line filter blocks on a slow reader, as `cat` does: there is no window to keep
+  // answering, and a reader such as `less` may stop reading for as long as nobody scrolls.
+  AtomicFile::WaitForReadersWithoutLimit();
   const int status = Run(argc, argv);
   // A help text lost on a full disk is a failure, not a success.
   if (!CloseStandardOutput() && status == RenderDone) return RenderFailed;

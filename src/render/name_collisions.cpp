@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "render/frame_name.h"
 
 namespace {
@@ -57,7 +59,12 @@ bool NameCollisions::FindPath(std::size_t file, const std::string& path, int* fr
 void NameCollisions::Describe(Place a, Place b, std::string* problem) const {
   const std::string nameA = ShownName(files_[a.file].NameIn(a.frame));
   const std::string nameB = ShownName(files_[b.file].NameIn(b.frame));
-  if (nameA == nameB) {
+  if (nameA == nameB && a.file == b.file) {
+    // A name without the frame's number, such as the library of --obj a.%d, which is a.mtl.
+    *problem = "the name " + nameA + " is given for two frames, " +
+               std::to_string(std::min(a.frame, b.frame)) + " and " +
+               std::to_string(std::max(a.frame, b.frame));
+  } else if (nameA == nameB) {
     *problem = "the name " + nameA + " is given for two outputs";
   } else {
     *problem = "the names " + nameB + " and " + nameA + " are one file, given for two " +

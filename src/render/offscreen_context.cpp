@@ -4,9 +4,27 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace {
+
+// The name of EGL's last error, as its specification spells it.
+std::string LastEglError() {
+  static const char* const names[] = {
+      "EGL_SUCCESS",       "EGL_NOT_INITIALIZED",     "EGL_BAD_ACCESS",
+      "EGL_BAD_ALLOC",     "EGL_BAD_ATTRIBUTE",       "EGL_BAD_CONFIG",
+      "EGL_BAD_CONTEXT",   "EGL_BAD_CURRENT_SURFACE", "EGL_BAD_DISPLAY",
+      "EGL_BAD_MATCH",     "EGL_BAD_NATIVE_PIXMAP",   "EGL_BAD_NATIVE_WINDOW",
+      "EGL_BAD_PARAMETER", "EGL_BAD_SURFACE",         "EGL_CONTEXT_LOST"};
+  const EGLint error = eglGetError();
+  const EGLint index = error - EGL_SUCCESS;
+  if (index >= 0 && index < static_cast<EGLint>(sizeof names / sizeof names[0])) {
+    return names[index];
+  }
+  return "EGL error " + std::to_string(error);
+}
 
 EGLint Attribute(EGLDisplay display, EGLConfig config, EGLint name) {
   EGLint value = 0;
@@ -74,10 +92,19 @@ OffscreenContext::Result OffscreenContext::Open(int width, int height, std::stri
 OffscreenContext::Result OffscreenContext::OpenUpTo(int width, int height, int neededWidth,
                                                     int neededHeight, std::string* problem) {
   const std::string unavailable = "no off-screen OpenGL: ";
+  const std::string failed = "the off-screen OpenGL context could not be made: ";
+  // Mesa's EGL tells of its troubles in lines of its own, before the one line that says
+  // what failed; unless the user asks for them, only a fatal one gets through.
+  setenv("EGL_LOG_LEVEL", "fatal", 0);
   display_ = eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-  if (display_ == EGL_NO_DISPLAY || !eglInitialize(display_, nullptr, nullptr)) {
-    display_ = EGL_NO_DISPLAY;
+  if (display_ == EGL_NO_DISPLAY) {
     *problem = unavailable + "Mesa's EGL with its surfaceless platform is not installed";
+    return Result::Unavailable;
+  }
+  // The platform is there; what fails here is its driver.
+  if (!eglInitialize(display_, nullptr, nullptr)) {
+    display_ = EGL_NO_DISPLAY;
+    *problem = failed + "EGL could not start its driver (" + LastEglError() + ")";
     return Result::Unavailable;
   }
   EGLConfig config = nullptr;
@@ -108,7 +135,7 @@ OffscreenContext::Result OffscreenContext::OpenUpTo(int width, int height, int n
 
   context_ = eglCreateContext(display_, config, EGL_NO_CONTEXT, nullptr);
   if (context_ == EGL_NO_CONTEXT) {
-    *problem = unavailable + "EGL made no desktop OpenGL context";
+    *problem = failed + "EGL made no desktop OpenGL context (" + LastEglError() + ")";
     return Result::Unavailable;
   }
   if (!MakeBuffer(config, problem)) return Result::Unavailable;
@@ -137,12 +164,11 @@ bool OffscreenContext::MakeBuffer(EGLConfig config, std::string* problem) {
   surface_ = eglCreatePbufferSurface(display_, config, size);
   if (surface_ == EGL_NO_SURFACE) {
     *problem = "cannot make an off-screen buffer of " + std::to_string(width_) + "x" +
-               std::to_string(height_) + " pixels (EGL error " + std::to_string(eglGetError()) +
-               ")";
+               std::to_string(height_) + " pixels (" + LastEglError() + ")";
     return false;
   }
   if (!eglMakeCurrent(display_, surface_, surface_, context_)) {
-    *problem = "no off-screen OpenGL: EGL made no desktop OpenGL context";
+    *problem = "the off-screen OpenGL context could not be made current (" + LastEglError() + ")";
     return false;
   }
   return true;

@@ -5,9 +5,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "formats/atomic_file.h"
+#include "formats/descriptor_name.h"
 #include "render/file_identity.h"
 #include "render/name_collisions.h"
 
@@ -86,6 +88,39 @@ class WriteTrial {
   HeldPipes* pipes_;
 };
 
+// A file written with a companion and its companion must be files: the first names the
+// companion by the last part of its name, and looks for it beside itself.
+bool CheckCompanionFile(const PlannedFile& file, const std::string& name, std::string* problem) {
+  if (!InfoOf(file.format).companion || DescriptorNamed(name.c_str()) < 0) return true;
+  *problem = std::string(InfoOf(file.format).option) + " needs a file name, not " + name +
+             ", which names a descriptor: its material library is written beside it";
+  return false;
+}
+
+// A picture is no text for a terminal, where it would show as noise and may drive it.
+bool CheckNoTerminal(const RenderOutput& output, const std::string& name, bool terminal,
+                     std::string* problem) {
+  if (InfoOf(output.format).text || !terminal) return true;
+  *problem = name == StandardStream ? "standard output is a terminal, no place for a picture: "
+                                      "redirect it to a file or a pipe"
+                                    : name +
+                                          " is a terminal, no place for a picture: write "
+                                          "it to a file or a pipe";
+  return false;
+}
+
+// Whether the file of name, whose identity is given, is a terminal: a descriptor of the
+// process that is one, or a terminal's device by any name.
+bool IsTerminal(const std::string& name, const FileIdentity& identity) {
+  if (!identity.exists || !S_ISCHR(identity.mode)) return false;
+  const int descriptor = DescriptorNamed(name.c_str());
+  if (descriptor >= 0) return isatty(descriptor);
+  const int fd = open(name.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  const bool terminal = fd >= 0 && isatty(fd);
+  if (fd >= 0) close(fd);
+  return terminal;
+}
+
 // Standard output as the one file of a run: open, and no terminal for a picture.
 bool CheckStandardOutput(const RenderOutput& output, const FileIdentity& identity,
                          std::string* problem) {
@@ -93,19 +128,13 @@ bool CheckStandardOutput(const RenderOutput& output, const FileIdentity& identit
     *problem = CannotWrite(StandardStream, std::strerror(identity.error));
     return false;
   }
-  if (!InfoOf(output.format).text && isatty(STDOUT_FILENO)) {
-    *problem =
-        "standard output is a terminal, no place for a picture: redirect it to a file "
-        "or a pipe";
-    return false;
-  }
-  return true;
+  return CheckNoTerminal(output, StandardStream, isatty(STDOUT_FILENO), problem);
 }
 
 }  // namespace
 
 bool CheckOutputs(const RenderOptions& options, const std::vector<PlannedFile>& files,
-                  HeldPipes* pipes, std::string* problem) {
+                  HeldPipes* pipes, std::string* problem, bool showProgress) {
   FileIdentifier identifier;
   const bool poseOnInput = options.posePath == StandardStream;
   FileIdentity pose;
@@ -115,6 +144,8 @@ bool CheckOutputs(const RenderOptions& options, const std::vector<PlannedFile>& 
     pose = identifier.Identify(options.posePath);
   }
 
+  const int frameCount = options.last - options.first + 1;
+  const int progressStep = showProgress && frameCount >= ProgressFrames ? frameCount / 10 : 0;
   NameCollisions collisions(files, options.first, options.last, &identifier);
   WriteTrial trial(files.size(), pipes);
   for (int frame = options.first; frame <= options.last; frame++) {
@@ -129,9 +160,14 @@ bool CheckOutputs(const RenderOptions& options, const std::vector<PlannedFile>& 
           return false;
         }
       } else {
+        if (!CheckCompanionFile(files[file], name, problem)) return false;
         identity = identifier.Identify(name);
         if (const int error = trial.Try(file, name, identity)) {
           *problem = CannotWrite(name, std::strerror(error));
+          return false;
+        }
+        if (!CheckNoTerminal(options.outputs[files[file].output], name, IsTerminal(name, identity),
+                             problem)) {
           return false;
         }
       }
@@ -142,6 +178,11 @@ bool CheckOutputs(const RenderOptions& options, const std::vector<PlannedFile>& 
         return false;
       }
       if (!collisions.Check(file, frame, identity, problem)) return false;
+    }
+    const int checked = frame - options.first + 1;
+    if (progressStep > 0 && checked % progressStep == 0) {
+      std::fprintf(stderr, "checked the names of %d of %d frames\n", checked, frameCount);
+      std::fflush(stderr);
     }
   }
   return true;

@@ -30,6 +30,10 @@ class HeldPipes {
 
 // False, with problem saying why in one line, when a file of the run's plan (PlanFiles of the
 // options) could not be written, or would be written twice, or would replace the pose. Makes
-// no file and changes none; pipes with a reader are kept open in pipes.
+// no file and changes none; pipes with a reader are kept open in pipes. With showProgress, a
+// run of ProgressFrames frames or more tells on the standard error stream, in a line each,
+// every tenth of its frames checked, as a million frames' names take some seconds.
 bool CheckOutputs(const RenderOptions& options, const std::vector<PlannedFile>& files,
-                  HeldPipes* pipes, std::string* problem);
+                  HeldPipes* pipes, std::string* problem, bool showProgress = false);
+
+const int ProgressFrames = 100000;

@@ -84,7 +84,7 @@ bool WriteFile(FigureScene* scene, const std::vector<PlannedFile>& plan, std::si
       break;
     }
     case OutputFormat::Gltf:
-      written = WriteGltfFile(path.c_str(), FigureNodes, FigureNodeCount, {scene->Capture()},
+      written = WriteGltfFile(path.c_str(), FigureNodes, FigureNodeCount, scene->Capture(),
                               QuadricDivisions());
       break;
     case OutputFormat::Obj: {
@@ -142,27 +142,42 @@ void SetFrame(const RenderOptions& options, float startAzimuth, int frame, Pose*
   }
 }
 
+// The keys of a run's glTF file: frame after frame of the cycle, each drawn as the run draws
+// it, or the one still pose of a turntable. Drawn on the scene, whose state its caller keeps.
+class CycleKeys : public KeyScenes {
+ public:
+  CycleKeys(FigureScene* scene, const RenderOptions& options) : scene_(scene), options_(options) {}
+  int Count() const override { return options_.turntable ? 1 : options_.frames; }
+  // A frame needs none before it (see RunRender), so one drawn again comes out the same.
+  CapturedScene Draw(int key) override {
+    if (!options_.turntable) SetFrame(options_, 0, key, &scene_->pose);
+    return scene_->Capture();
+  }
+
+ private:
+  FigureScene* scene_;
+  const RenderOptions& options_;
+};
+
 // Writes the files that hold a whole run of frames (a glTF file): every frame, drawn as the
-// run draws it, is one key of its animation, whatever part of the frames the run writes. Drawn
-// on a copy of the scene's state, so the frames that follow are drawn exactly as without
-// these files. A turntable holds its pose, so its glTF file is that still pose, for a viewer
-// to turn round.
+// run draws it, is one key of its animation, whatever part of the frames the run writes. The
+// scene's state is put back afterwards, so the frames that follow are drawn exactly as
+// without these files. A turntable holds its pose, so its glTF file is that still pose, for a
+// viewer to turn round.
 bool WriteWholeRun(FigureScene* scene, const RenderOptions& options,
                    const std::vector<PlannedFile>& plan, bool terminal) {
   for (const PlannedFile& file : plan) {
     if (file.perFrame) continue;
     const Pose pose = scene->pose;
     const double lastAnimation = scene->lastAnimation;
-    std::vector<CapturedScene> keys;
-    for (int frame = 0; frame < (options.turntable ? 1 : options.frames); frame++) {
-      if (!options.turntable) SetFrame(options, 0, frame, &scene->pose);
-      keys.push_back(scene->Capture());
-    }
+    CycleKeys keys(scene, options);
+    const bool written = WriteGltfFile(WritePath(file.name).c_str(), FigureNodes, FigureNodeCount,
+                                       &keys, QuadricDivisions());
+    const int error = errno;
     scene->pose = pose;
     scene->lastAnimation = lastAnimation;
-    if (!WriteGltfFile(WritePath(file.name).c_str(), FigureNodes, FigureNodeCount, keys,
-                       QuadricDivisions())) {
-      TellCannotWrite(file.name, errno);
+    if (!written) {
+      TellCannotWrite(file.name, error);
       return false;
     }
     if (terminal) {
@@ -246,7 +261,8 @@ int RunRender(const RenderOptions& options) {
   if (options.cameraGiven) ApplyCameraOption(options.camera, &scene.pose);
   const std::vector<PlannedFile> plan = PlanFiles(options);
   HeldPipes pipes;
-  if (!CheckOutputs(options, plan, &pipes, &problem)) {
+  const bool terminal = isatty(STDERR_FILENO);
+  if (!CheckOutputs(options, plan, &pipes, &problem, terminal)) {
     Tell(problem);
     return RenderImpossible;
   }
@@ -269,7 +285,6 @@ int RunRender(const RenderOptions& options) {
   // After a load the modeler redraws the view, and that draw runs the animation cycle when
   // the pose's Animation value is new; the frames follow on from it as from the window.
   if (!options.posePath.empty()) scene.Draw();
-  const bool terminal = isatty(STDERR_FILENO);
   if (!WriteWholeRun(&scene, options, plan, terminal)) return RenderFailed;
   const float startAzimuth = scene.pose.camera.azimuth;
   // A frame needs none of the frames before it: the cycle sets the nine joints it drives from

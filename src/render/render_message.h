@@ -4,8 +4,10 @@
 
 #include <string>
 
-// text with every control character written out as an escape (a newline as \n, ESC as
-// \x1b), so that a name cannot break a message into two lines or drive the terminal.
+// text read as UTF-8, with every control character (C0, DEL, C1) and every byte that is not
+// part of a valid UTF-8 character written out as escapes (a newline as \n, ESC as \x1b, the
+// C1 CSI as \xc2\x9b), so that a name cannot break a message into two lines or drive the
+// terminal. Other characters, such as walk€.png, stay as they are.
 std::string Printable(const std::string& text);
 
 // Writes "modeler-render: problem" as one line on the standard error stream.

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "figure/pose.h"
+#include "formats/obj_writer.h"
 #include "render/frame_name.h"
 
 const char StandardStream[] = "-";
@@ -368,6 +369,14 @@ bool CheckOutputNames(const RenderOptions& options, std::string* problem) {
     }
     if (++onStandardOutput > 1) {
       *problem = "standard output (-) can take only one output";
+      return false;
+    }
+  }
+  for (const RenderOutput& output : options.outputs) {
+    if (output.format == OutputFormat::Obj && !ObjNameFitsItsLines(output.path)) {
+      *problem = "--obj cannot take the name " + output.path +
+                 ": the OBJ file and its material library name each other in lines of text, "
+                 "which a control character in the name would break";
       return false;
     }
   }

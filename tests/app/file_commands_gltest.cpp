@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -354,6 +355,27 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<std::tuple<SaveCommand, Failure>>& info) {
       return std::string(std::get<0>(info.param).name) + failureNames[int(std::get<1>(info.param))];
     });
+
+// The longest path the system takes, whose temporary file's name beside it is longer still:
+// each save writes its file there and leaves nothing else.
+TEST_F(FileCommands, SavesAtAPathAsLongAsTheSystemTakes) {
+  const SaveCommand commands[] = {
+      {"Scene", ExportRayScene}, {"Bitmap", ExportBitmap}, {"Position", SavePosition}};
+  for (const SaveCommand& command : commands) {
+    SCOPED_TRACE(command.name);
+    const std::string path = folder.LongestPath(std::string(".") + command.name);
+    FakeDialogs dialogs;
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(command.save(windows, path.c_str()));
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(dialogs.alerts, std::vector<std::string>{});
+    EXPECT_FALSE(ReadFile(path).empty());
+  }
+  // The three files, and no temporary file beside them.
+  const std::string path = folder.LongestPath(".Scene");
+  const std::string listing = ListFolder(path.substr(0, path.rfind('/')));
+  EXPECT_EQ(std::count(listing.begin(), listing.end(), '\n'), 3) << listing;
+}
 
 // --- Saves into a pipe ---
 

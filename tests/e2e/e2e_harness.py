@@ -136,6 +136,9 @@ class Session:
         modeler must fail that save with an alert and go on. SIGPIPE keeps its default action
         too, as in a shell. The standard streams in closed_streams are closed."""
         die_with_parent()
+        # A scenario that ends the modeler by a signal that dumps core (SIGXCPU) wants no core
+        # file of it.
+        resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
         signal.signal(signal.SIGXFSZ, signal.SIG_DFL)
         signal.signal(signal.SIGPIPE, signal.SIG_DFL)
         if self.file_size_limit is not None:

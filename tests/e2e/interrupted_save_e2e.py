@@ -1,7 +1,8 @@
 """The modeler ended by a signal in the middle of Save Bitmap File, as by Ctrl+C in its terminal,
-`kill`, or the terminal closing: the half-written temporary file goes with it, the earlier
-picture at the path keeps its bytes, and the process ends by that signal. Each signal is sent
-the moment the save's first bytes reach its temporary file, seen through inotify."""
+`kill`, the terminal closing or a batch scheduler's warning before it kills: the half-written
+temporary file goes with it, the earlier picture at the path keeps its bytes, and the process
+ends by that signal. Each signal is sent the moment the save's first bytes reach its temporary
+file, seen through inotify."""
 
 import ctypes
 import os
@@ -59,7 +60,9 @@ def body(session):
     subprocess.run(["/usr/bin/convert", "-size", "4x3", "xc:red", "BMP3:" + path], check=True)
     before = snapshot(work)
 
-    for signum in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+    # Ctrl+C, `kill`, the terminal closing, and a batch scheduler's warnings before it kills
+    # (SIGXCPU from `ulimit -t`); the unit tests go through the other signals that end a program.
+    for signum in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGUSR1, signal.SIGXCPU):
         name = signal.Signals(signum).name
         # On a busy machine the signal may come only once the save is done; that run shows
         # nothing, so the picture goes back and the save is tried again.

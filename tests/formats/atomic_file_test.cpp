@@ -4,6 +4,7 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <pty.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -521,6 +523,28 @@ TEST(AtomicFile, NameOfAPipeWhoseReaderStopsOrLeavesFailsInsteadOfWaiting) {
   }
 }
 
+// Any path that the system can make a file at can be saved, though the temporary file's
+// name beside it is longer than the file's own.
+TEST(AtomicFile, SavesAtAPathAsLongAsTheSystemTakes) {
+  TempFolder folder;
+  const std::string path = folder.LongestPath(".ray");
+  ASSERT_EQ(path.size(), static_cast<std::size_t>(PATH_MAX - 1));
+  EXPECT_EQ(Save(path, "new"), 0);
+  EXPECT_EQ(ReadFile(path), "new");
+  chmod(path.c_str(), 0640);
+  EXPECT_EQ(Save(path, "newer"), 0);
+  EXPECT_EQ(ReadFile(path), "newer");
+  EXPECT_EQ(ModeOf(path) & 07777, 0640u);
+  // Through a link to it, which stays a link.
+  const std::string link = folder.Path("link.ray");
+  ASSERT_EQ(symlink(path.c_str(), link.c_str()), 0);
+  EXPECT_EQ(Save(link, "newest"), 0);
+  EXPECT_EQ(ReadFile(path), "newest");
+  EXPECT_TRUE(S_ISLNK(LinkModeOf(link)));
+  const std::string folderOfFile = path.substr(0, path.rfind('/'));
+  EXPECT_EQ(ListFolder(folderOfFile), path.substr(path.rfind('/') + 1) + "\n");
+}
+
 // Names that only look like those of descriptors are files like any other.
 TEST(AtomicFile, FilesNamedLikeDescriptorsAreSavedAsFiles) {
   TempFolder folder;
@@ -535,16 +559,24 @@ TEST(AtomicFile, FilesNamedLikeDescriptorsAreSavedAsFiles) {
   EXPECT_EQ(ListFolder(folder.Path("fd")), "1\n");
 }
 
-// A program ended by a signal while it saves, as by Ctrl+C, `kill` or a closed terminal:
-// the save's temporary file goes, the file at the path keeps its earlier content, a file
-// saved before stays, and the program's parent sees it ended by that signal. A signal the
-// program was started ignoring, as under nohup, lets the save finish.
+// A program ended by a signal while it saves, as by Ctrl+C, `kill`, a closed terminal or a
+// batch scheduler's warning before it kills (SIGUSR1, SIGXCPU): the save's temporary file
+// goes, the file at the path keeps its earlier content, a file saved before stays, and the
+// program's parent sees it ended by that signal. A signal the program was started ignoring,
+// as under nohup, lets the save finish.
 TEST(AtomicFile, SignalDuringASaveRemovesItsTemporaryFileAndEndsTheProgram) {
   struct Case {
     int signal;
     bool ignoredAtStart;
   };
-  const Case cases[] = {{SIGINT, false}, {SIGTERM, false}, {SIGHUP, false}, {SIGHUP, true}};
+  // clang-format off
+  const Case cases[] = {
+      {SIGINT,  false}, {SIGTERM, false}, {SIGHUP,    false}, {SIGQUIT, false},
+      {SIGUSR1, false}, {SIGUSR2, false}, {SIGALRM,   false}, {SIGXCPU, false},
+      {SIGPIPE, false}, {SIGABRT, false}, {SIGVTALRM, false},
+      {SIGHUP,  true},  {SIGUSR1, true},
+  };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(strsignal(c.signal) + std::string(c.ignoredAtStart ? ", ignored" : ""));
     TempFolder folder;
@@ -553,6 +585,9 @@ TEST(AtomicFile, SignalDuringASaveRemovesItsTemporaryFileAndEndsTheProgram) {
     WriteFile(earlier, "earlier\n");
     const auto save = [&] {
       alarm(120);
+      // No core file from the signals whose default action dumps one.
+      const rlimit noCore = {0, 0};
+      setrlimit(RLIMIT_CORE, &noCore);
       std::signal(c.signal, c.ignoredAtStart ? SIG_IGN : SIG_DFL);
       PrepareProcess();
       if (Save(finished, "finished\n") != 0) std::exit(1);

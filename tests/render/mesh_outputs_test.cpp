@@ -1,9 +1,15 @@
 // modeler-render's glTF and OBJ outputs as a person checks them before handing them on: the
 // Khronos glTF Validator and assimp read what the command wrote, the glTF file's nodes
 // follow the figure's joints, and a save that fails part-way says so.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <cmath>
 #include <cstdlib>
@@ -245,6 +251,69 @@ TEST_F(MeshOutputs, FramesAreTheSameWithOrWithoutTheirGltfCycle) {
       EXPECT_TRUE(ReadFile(folder.Path(name)) == ReadFile(folder.Path("with/" + name))) << name;
     }
   }
+}
+
+// The largest virtual size modeler-render has had by the time it writes the glTF file of a
+// two-key cycle: what it takes to start, with its OpenGL context and its model. Read while it
+// waits for the reader of the pipe it writes into; 0 when it cannot be read.
+long StartingSizeKiB(const std::string& folder) {
+  const std::string pipe = folder + "/start.gltf";
+  if (mkfifo(pipe.c_str(), 0600) != 0) return 0;
+  const int reader = open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  const pid_t child = fork();
+  if (child == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, STDOUT_FILENO);
+    dup2(null, STDERR_FILENO);
+    unsetenv("DISPLAY");
+    if (chdir(folder.c_str()) == 0) {
+      execl(MODELER_RENDER, MODELER_RENDER, "--frames", "2", "--gltf", "start.gltf",
+            static_cast<char*>(nullptr));
+    }
+    _exit(127);
+  }
+  long size = 0;
+  // The file is far more than a pipe holds: once its first bytes have come, the command is
+  // still writing, its work done.
+  pollfd ready = {reader, POLLIN, 0};
+  if (child > 0 && poll(&ready, 1, 60000) > 0) {
+    std::istringstream status(ReadFile("/proc/" + std::to_string(child) + "/status"));
+    for (std::string line; std::getline(status, line);) {
+      if (line.rfind("VmPeak:", 0) == 0) size = std::strtol(line.c_str() + 7, nullptr, 10);
+    }
+  }
+  for (;;) {
+    pollfd more = {reader, POLLIN, 0};
+    char buffer[65536];
+    if (poll(&more, 1, 60000) <= 0 || read(reader, buffer, sizeof buffer) <= 0) break;
+  }
+  close(reader);
+  if (child > 0) waitpid(child, nullptr, 0);
+  unlink(pipe.c_str());
+  return size;
+}
+
+// A long cycle written as a batch job runs it, under a limit on its memory (`ulimit -v`) of
+// 100 MB beyond what the command takes to start: the writer holds what the file holds, some
+// 160 bytes a key (5 MB for 30 000 keys), not a drawn scene for every key (10 KB each).
+TEST_F(MeshOutputs, ALongCycleIsWrittenWithinAMemoryLimit) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer reserves more address space than any such limit";
+#endif
+  const long start = StartingSizeKiB(folder.path());
+  ASSERT_GT(start, 0);
+  const std::string limit = std::to_string(start + 100 * 1024);
+  const ProcessResult result =
+      RunProgram("/bin/sh",
+                 {"-c", "ulimit -v " + limit + " && exec \"$0\" --frames 30000 --gltf long.glb",
+                  MODELER_RENDER},
+                 folder.path());
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  const std::string file = ReadFile(folder.Path("long.glb"));
+  EXPECT_EQ(file.substr(0, 4), "glTF");
+  EXPECT_GT(file.size(), 30000u * 150);
 }
 
 // --- Saves that fail part-way: status 1, the line saying why, nothing else left ---

@@ -6,11 +6,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <regex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "formats/atomic_file.h"
 #include "support/child_process.h"
 #include "support/temp_folder.h"
 
@@ -57,6 +59,26 @@ TEST_F(RenderCommand, TwoDashesEndTheOptions) {
   const ProcessResult result = Render({"--size", "64x48", "--png", "a.png", "--"});
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(ListFolder(folder.path()), "a.png\n");
+}
+
+// Mesa's EGL is there but its driver fails, as with a driver that does not exist: one line
+// says that the context could not be made and gives EGL's error, without the driver's own
+// chatter around it.
+TEST_F(RenderCommand, TellsInOneLineWhenTheOpenGLDriverFails) {
+  std::string environment = "GALLIUM_DRIVER=nonexistent ";
+#if defined(__SANITIZE_ADDRESS__)
+  // Mesa unloads the driver that failed to start, so the leak check can no longer tell what
+  // it left from the program's own (its suppressions go by library): it is left out here.
+  environment += "ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" ";
+#endif
+  const ProcessResult result = Shell(environment + "exec \"$R\" --png a.png");
+  EXPECT_EQ(result.status, 1);
+  const std::string expected =
+      "modeler-render: the off-screen OpenGL context could not be made: EGL could not start "
+      "its driver (EGL_";
+  EXPECT_EQ(result.err.rfind(expected, 0), 0u) << result.err;
+  EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << "one line: " << result.err;
+  EXPECT_EQ(ListFolder(folder.path()), "");
 }
 
 // What reaches a full disk is lost, and the exit status says so.
@@ -123,6 +145,10 @@ const RefusedCase refusedCases[] = {
     {"AfterTwoDashes",    {"--png", "a.png", "--", "b.png"},       "unexpected argument b.png (see --help)"},
     {"ControlInAName",    {"--png", "new\nline/a.png"},           "cannot write new\\nline/a.png: No such file or directory"},
     {"EscapeInAValue",    {"--mode", "\x1b[31mred"},              "unknown mode \\x1b[31mred: use normal, flat or wireframe"},
+    {"C1InAValue",        {"--mode", "\x9b" "31mred"},             "unknown mode \\x9b31mred: use normal, flat or wireframe"},
+    {"C1InUtf8InAName",   {"--png", "new\xc2\x9bline/a.png"},      "cannot write new\\xc2\\x9bline/a.png: No such file or directory"},
+    {"NotUtf8InAName",    {"--png", "new\xff\xe2\x82/a\xe2\x82"},  "cannot write new\\xff\\xe2\\x82/a\\xe2\\x82: No such file or directory"},
+    {"Utf8InAName",       {"--png", "новый/walk€.png"},          "cannot write новый/walk€.png: No such file or directory"},
     {"FrameNameNoField",  {"--frames", "3", "--png", "f.png"},     "with --frames, the name f.png needs one integer field for the frame number, such as %03d"},
     {"FrameNameTwoFields",{"--frames", "3", "--png", "f-%d-%d.png"}, "with --frames, the name f-%d-%d.png must have just one integer field for the frame number, such as %03d"},
     {"ObjFieldPadsWithSpaces", {"--frames", "3", "--obj", "f-%3d.obj"}, "the field %3d of the name f-%3d.obj pads the frame number with spaces, which would split the OBJ's mtllib line: pad with zeros, as in %03d"},
@@ -163,6 +189,7 @@ const RefusedCase refusedCases[] = {
     {"StandardOutputFrames",{"--frames", "3", "--png", "-"},             "standard output (-) takes the one file of a run without --frames"},
     {"StandardOutputTwoNames",{"--png", "-", "--ray", "/dev/stdout"},    "the names standard output and /dev/stdout are one file, given for two outputs"},
     {"PictureToATerminal",{"--png", "-"},  "standard output is a terminal, no place for a picture: redirect it to a file or a pipe", Streams::OutputTerminal},
+    {"PictureToATerminalByName", {"--ray", "a.ray", "--bmp", "/dev/stdout"}, "/dev/stdout is a terminal, no place for a picture: write it to a file or a pipe", Streams::OutputTerminal},
     {"AntialiasZero",     {"--antialias", "0", "--png", "a.png"}, "--antialias needs a whole number from 1 to 4, not 0"},
     {"AntialiasFive",     {"--antialias", "5", "--png", "a.png"}, "--antialias needs a whole number from 1 to 4, not 5"},
     {"AntialiasNotANumber", {"--antialias=x", "--png", "a.png"}, "--antialias needs a whole number from 1 to 4, not x"},
@@ -181,9 +208,16 @@ const RefusedCase refusedCases[] = {
     {"GltfWithFrameField", {"--frames", "3", "--gltf", "walk-%02d.glb"}, "with --frames, the name walk-%02d.glb of --gltf needs no number field: one file holds the whole cycle"},
     {"GltfNameTakenByAFrame", {"--frames", "3", "--gltf", "f-2.png", "--png", "f-%d.png"}, "the name f-2.png is given for two outputs"},
     {"ObjNamedAsItsLibrary", {"--obj", "a.mtl"},                "the name a.mtl is given for two outputs"},
+    {"LibraryOfEveryFrame", {"--frames", "3", "--obj", "a.%d"}, "the name a.mtl is given for two frames, 0 and 1"},
     {"LibraryNameTaken",  {"--obj", "a.obj", "--ray", "a.mtl"}, "the name a.mtl is given for two outputs"},
     {"LibraryIsAFolder",  {"--gltf", "a.glb", "--obj", "folder.obj"}, "cannot write folder.mtl: Is a directory"},
     {"ObjOnStandardOutput", {"--obj", "-"},                     "--obj needs a file name, not -: its material library is written beside it"},
+    {"ObjOnADescriptor",  {"--obj", "stdout"},                  "--obj needs a file name, not stdout, which names a descriptor: its material library is written beside it"},
+    {"ObjOnADescriptorInAFrame", {"--frames", "3", "--obj", "/dev/fd/%d"}, "--obj needs a file name, not /dev/fd/0, which names a descriptor: its material library is written beside it"},
+    {"LibraryOnADescriptor", {"--obj", "out.obj"},              "--obj needs a file name, not out.mtl, which names a descriptor: its material library is written beside it"},
+    {"ObjNameWithLines",  {"--obj", "x\nv 1 2 3\n#.obj"},        "--obj cannot take the name x\\nv 1 2 3\\n#.obj: the OBJ file and its material library name each other in lines of text, which a control character in the name would break"},
+    {"ObjNameWithC1",     {"--obj", "walk\xc2\x85.obj"},          "--obj cannot take the name walk\\xc2\\x85.obj: the OBJ file and its material library name each other in lines of text, which a control character in the name would break"},
+    {"ObjExtensionWithLines", {"--frames", "2", "--obj", "walk-%d.o\rbj"}, "--obj cannot take the name walk-%d.o\\rbj: the OBJ file and its material library name each other in lines of text, which a control character in the name would break"},
 };
 // clang-format on
 
@@ -214,6 +248,10 @@ TEST_P(Refused, SaysWhyInOneLineAndWritesNothing) {
   ASSERT_EQ(link(folder.Path("pose.pos").c_str(), folder.Path("hard.pos").c_str()), 0);
   ASSERT_EQ(symlink("loop", folder.Path("loop").c_str()), 0);
   ASSERT_EQ(symlink("f-2.png", folder.Path("m-1.png").c_str()), 0);
+  // Links to /dev/stdout, which stand for it as its own name does, without a chance of
+  // writing anything into /dev.
+  ASSERT_EQ(symlink("/dev/stdout", folder.Path("stdout").c_str()), 0);
+  ASSERT_EQ(symlink("/dev/stdout", folder.Path("out.mtl").c_str()), 0);
   const std::string before = ListFolder(folder.path());
 
   ProcessResult result;
@@ -312,6 +350,19 @@ TEST_F(RenderCommand, ShowsALinePerFrameOnATerminal) {
   EXPECT_EQ(result.out, "");
 }
 
+// The names of a long run take some seconds to check before the first frame: on a terminal a
+// line tells each tenth of the frames checked.
+TEST_F(RenderCommand, ShowsTheCheckOfManyNamesOnATerminal) {
+  // The names fit the system's 255 bytes until the frame number has five digits.
+  const std::string pattern = std::string(247, 'n') + "%d.png";
+  const ProcessResult result = Render({"--frames", "100000", "--png", pattern}, true);
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.err,
+            "checked the names of 10000 of 100000 frames\nmodeler-render: cannot write " +
+                std::string(247, 'n') + "10000.png: File name too long\n");
+  EXPECT_EQ(ListFolder(folder.path()), "");
+}
+
 TEST_F(RenderCommand, KeepsQuietOffATerminal) {
   const ProcessResult result =
       Render({"--size", "64x48", "--frames", "3", "--bmp", "f-%d.bmp", "--png", "f-%d.png"});
@@ -408,6 +459,79 @@ TEST_F(RenderCommand, AReaderOfAPipeGetsTheWholePicture) {
 
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(received, ReadFile(folder.Path("direct.png")));
+}
+
+// --- Long paths ---
+
+// The longest path the system takes, whose temporary file's name beside it is longer still:
+// every format is written there, the OBJ file's material library too.
+TEST_F(RenderCommand, WritesEveryFormatAtAPathAsLongAsTheSystemTakes) {
+  const std::string stem = folder.LongestPath(".xxx");
+  const std::string base = stem.substr(0, stem.size() - 4);
+  const char* const formats[] = {"png", "bmp", "ray", "pov", "glb", "obj"};
+  std::vector<std::string> args = {"--size", "64x48"};
+  for (const char* format : formats) {
+    args.push_back(std::string("--") + (std::string(format) == "glb" ? "gltf" : format));
+    args.push_back(base + "." + format);
+  }
+  const ProcessResult result = Render(args);
+  EXPECT_EQ(result.status, 0) << result.err;
+  std::string expected;
+  for (const char* format : {"bmp", "glb", "mtl", "obj", "png", "pov", "ray"}) {
+    expected += base.substr(base.rfind('/') + 1) + "." + format + "\n";
+  }
+  EXPECT_EQ(ListFolder(base.substr(0, base.rfind('/'))), expected);
+}
+
+// A reader that stops taking for longer than the modeler's saves would wait, as `less` does
+// while nobody scrolls or a busy filter: the command waits for it, as `cat` does, whether it
+// writes into standard output or into a pipe by name, and the reader gets the whole file.
+TEST_F(RenderCommand, WaitsForAReaderThatPausesLongerThanTheModelersLimit) {
+  ASSERT_EQ(Render({"--size", "64x48", "--gltf", "direct.gltf"}).status, 0);
+  const std::string whole = ReadFile(folder.Path("direct.gltf"));
+  ASSERT_GT(whole.size(), 1u << 18) << "more than a pipe holds";
+  struct Case {
+    const char* name;
+    const char* command;
+  };
+  const Case cases[] = {
+      {"standard output", "exec \"$R\" --size 64x48 --gltf - >pipe"},
+      {"pipe by name", "exec \"$R\" --size 64x48 --gltf pipe"},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    const std::string pipe = folder.Path("pipe");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);
+    // There before the command starts; once the first bytes came, it pauses a second longer
+    // than the modeler's limit, then reads up to the end of the file.
+    const int reader = open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    std::string received;
+    std::thread reading([reader, &received] {
+      bool paused = false;
+      for (;;) {
+        pollfd ready = {reader, POLLIN, 0};
+        if (poll(&ready, 1, 60000) <= 0) return;
+        char buffer[4096];
+        const ssize_t count = read(reader, buffer, sizeof buffer);
+        if (count == 0 || (count < 0 && errno != EAGAIN)) return;
+        if (count > 0) received.append(buffer, static_cast<std::size_t>(count));
+        if (!paused) {
+          std::this_thread::sleep_for(AtomicFile::stallLimit + std::chrono::seconds(1));
+          paused = true;
+        }
+      }
+    });
+
+    const ProcessResult result = Shell(test.command);
+    reading.join();
+    close(reader);
+    unlink(pipe.c_str());
+
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_TRUE(received == whole) << received.size() << " of " << whole.size() << " bytes";
+  }
 }
 
 // --- Permissions, as a user who is not root meets them ---

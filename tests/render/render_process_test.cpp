@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/inotify.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -86,10 +87,11 @@ TEST(RenderProcess, OutputNamedByAnOpenDescriptorIsWrittenIntoIt) {
   EXPECT_EQ(ListFolder(folder.path()), "log\n");
 }
 
-// A long run ended by Ctrl+C, `kill` or a closed terminal while it writes a frame: the frames
-// finished before stay whole, the frame being written keeps the file it had, no temporary
-// file is left and the shell sees the run ended by that signal. Each run is signalled the
-// moment a frame's temporary file appears, or once the first bytes go into one.
+// A long run ended by Ctrl+C, `kill`, a closed terminal or a batch scheduler's warning before
+// it kills (SIGUSR1, SIGXCPU) while it writes a frame: the frames finished before stay whole,
+// the frame being written keeps the file it had, no temporary file is left and the shell sees
+// the run ended by that signal. Each run is signalled the moment a frame's temporary file
+// appears, or once the first bytes go into one.
 TEST(RenderProcess, SignalMidRunLeavesEveryFileWholeAndNoTemporaryFile) {
   struct Case {
     int signal;
@@ -97,8 +99,9 @@ TEST(RenderProcess, SignalMidRunLeavesEveryFileWholeAndNoTemporaryFile) {
   };
   // clang-format off
   const Case cases[] = {
-      {SIGINT,  false}, {SIGTERM, false}, {SIGHUP, false},
-      {SIGINT,  true},  {SIGTERM, true},  {SIGHUP, true},
+      {SIGINT,  false}, {SIGTERM, false}, {SIGHUP,  false},
+      {SIGINT,  true},  {SIGTERM, true},  {SIGHUP,  true},
+      {SIGUSR1, true},  {SIGXCPU, true},
   };
   // clang-format on
   const int frames = 500;
@@ -122,8 +125,11 @@ TEST(RenderProcess, SignalMidRunLeavesEveryFileWholeAndNoTemporaryFile) {
 
     const pid_t child = fork();
     if (child == 0) {
-      // As from an interactive shell: the signals at their default actions, no display.
-      for (const int number : {SIGINT, SIGTERM, SIGHUP}) std::signal(number, SIG_DFL);
+      // As from an interactive shell: the signal at its default action, no display, and no
+      // core file from the signals whose default action dumps one.
+      std::signal(c.signal, SIG_DFL);
+      const rlimit noCore = {0, 0};
+      setrlimit(RLIMIT_CORE, &noCore);
       sigset_t none;
       sigemptyset(&none);
       sigprocmask(SIG_SETMASK, &none, nullptr);

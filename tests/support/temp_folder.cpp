@@ -1,9 +1,11 @@
 #include "support/temp_folder.h"
 
 #include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -52,6 +54,16 @@ TempFolder::~TempFolder() {
 
 std::string TempFolder::Path(const std::string& name) const {
   return path_ + "/" + name;
+}
+
+std::string TempFolder::LongestPath(const std::string& ending) const {
+  std::string folder = path_;
+  while (folder.size() + 200 + ending.size() < PATH_MAX - 1) {
+    folder += "/" + std::string(199, 'd');
+    mkdir(folder.c_str(), 0755);
+  }
+  folder += "/";
+  return folder + std::string(PATH_MAX - 1 - folder.size() - ending.size(), 'f') + ending;
 }
 
 std::string ReadFile(const std::string& path) {

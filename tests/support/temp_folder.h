@@ -12,6 +12,9 @@ class TempFolder {
   // The path of name inside the folder.
   std::string Path(const std::string& name) const;
   const std::string& path() const { return path_; }
+  // A path inside the folder as long as the system takes (PATH_MAX less its ending zero),
+  // through folders of long names made for it, ending in ending.
+  std::string LongestPath(const std::string& ending) const;
 
  private:
   std::string path_;
