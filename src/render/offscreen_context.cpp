@@ -10,7 +10,7 @@
 
 namespace {
 
-// The name of EGL's last error, as its specification spells it.
+// The name of EGL's last error, as egl.h spells it.
 std::string LastEglError() {
   static const char* const names[] = {
       "EGL_SUCCESS",       "EGL_NOT_INITIALIZED",     "EGL_BAD_ACCESS",
