@@ -102,6 +102,34 @@ modeler_install_gltf_validator() {
       "gltf-validator@$modeler_gltf_validator_version" >/dev/null
 }
 
+# The outside programs the tests show modeler-render's files to, as its users do: three.js
+# in Debian's Chromium, and Debian's Blender, whose glTF importer needs numpy. Only the
+# tests need them.
+modeler_reader_packages=(
+  "chromium:/usr/bin/chromium"
+  "blender:/usr/bin/blender"
+  "python3-numpy:/usr/lib/python3/dist-packages/numpy/__init__.py"
+)
+
+# three.js, a JavaScript library from the npm registry, at one version, beside the validator
+# in .cache/ (where the tests look for it); a second run asks nothing of the registry.
+modeler_threejs_version=0.187.0
+modeler_install_outside_readers() {
+  modeler_install_deps "${modeler_reader_packages[@]}" || return 1
+  local folder=$MODELER_ROOT/.cache/three
+  local package=$folder/node_modules/three/package.json
+  if [ -f "$package" ] && grep -q "\"version\": \"$modeler_threejs_version\"" "$package"; then
+    return 0
+  fi
+  if ! command -v npm >/dev/null; then
+    modeler_install_deps "npm:/usr/bin/npm" || return 1
+  fi
+  echo "Installing three.js $modeler_threejs_version into $folder"
+  mkdir -p "$folder" &&
+    npm install --prefix "$folder" --no-save --no-audit --no-fund --loglevel=error \
+      "three@$modeler_threejs_version" >/dev/null
+}
+
 # Configures $1 (default build/) with any extra CMake arguments after it.
 modeler_configure() {
   local dir=${1:-build}

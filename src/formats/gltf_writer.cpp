@@ -60,6 +60,13 @@ void SizeScale(const ScenePrimitive& first, const ScenePrimitive& now, double sc
   }
 }
 
+// glTF keeps base colours as linear light; the view's colours are the values it shows. A
+// reader that shows linear light through the sRGB curve then shows the view's own colour
+// on a surface that faces a light fully.
+double LinearFromDisplay(double value) {
+  return value <= 0.04045 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+}
+
 // Rounding left on a value that is 0 or 1 in the model, taken off so the file reads plainly.
 double Tidy(double value, double exact) {
   return std::fabs(value - exact) < 1e-12 ? exact : value;
@@ -161,8 +168,9 @@ class GltfBuilder {
     // A matt colour: the view lights with diffuse light only, and culls no faces.
     tinygltf::Material material;
     material.name = name;
-    material.pbrMetallicRoughness.baseColorFactor = {primitive.diffuse[0], primitive.diffuse[1],
-                                                     primitive.diffuse[2], 1.0};
+    material.pbrMetallicRoughness.baseColorFactor = {LinearFromDisplay(primitive.diffuse[0]),
+                                                     LinearFromDisplay(primitive.diffuse[1]),
+                                                     LinearFromDisplay(primitive.diffuse[2]), 1.0};
     material.pbrMetallicRoughness.metallicFactor = 0;
     material.pbrMetallicRoughness.roughnessFactor = 1;
     material.doubleSided = true;
@@ -242,6 +250,44 @@ void AddCamera(tinygltf::Model* model, const CapturedScene& scene) {
   node.rotation.assign(trs.rotation, trs.rotation + 4);
   model->nodes.push_back(node);
   model->scenes[0].nodes.push_back(static_cast<int>(model->nodes.size() - 1));
+}
+
+// The view's lights, as KHR_lights_punctual directional lights at the scene's root, so they
+// stay fixed to the model as the view's do. A physically based reader lights a matt
+// surface with its base colour over pi times the light's intensity times the cosine of the
+// light's angle; at an intensity of pi, a surface that faces one light fully shows its base
+// colour, as the view shows the diffuse colour.
+void AddLights(tinygltf::Model* model, const CapturedScene& scene) {
+  for (const SceneLight& light : scene.view.lights) {
+    // The capture's camera is the identity, so a light's eye coordinates are the model's.
+    const float* p = light.position;
+    const double length = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+    if (!light.enabled || p[3] != 0 || !(length > 0)) continue;
+    tinygltf::Light entry;
+    entry.name = "light_" + std::to_string(model->lights.size());
+    entry.type = "directional";
+    entry.color.assign(light.diffuse, light.diffuse + 3);
+    entry.intensity = Pi;
+    model->lights.push_back(entry);
+
+    // A directional light shines down its node's -z: the node's +z is turned onto the
+    // direction the light comes from, by the shortest turn.
+    const double d[3] = {p[0] / length, p[1] / length, p[2] / length};
+    double q[4] = {-d[1], d[0], 0, 1 + d[2]};
+    if (q[3] < 1e-9) {
+      q[0] = 1;  // from straight behind: half a turn about x
+      q[1] = q[2] = q[3] = 0;
+    }
+    const double norm = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
+    tinygltf::Node node;
+    node.name = entry.name;
+    for (double value : q) node.rotation.push_back(value / norm);
+    tinygltf::Value::Object reference;
+    reference["light"] = tinygltf::Value(static_cast<int>(model->lights.size() - 1));
+    node.extensions["KHR_lights_punctual"] = tinygltf::Value(reference);
+    model->nodes.push_back(node);
+    model->scenes[0].nodes.push_back(static_cast<int>(model->nodes.size() - 1));
+  }
 }
 
 // One of a node's translation, rotation and scale over the keys: whether it moves, and then
@@ -543,6 +589,7 @@ bool WriteGltfFile(const char* path, const SceneNode* nodes, int nodeCount, KeyS
     }
   }
   AddCamera(&model, first);
+  AddLights(&model, first);
   if (keyCount > 1) tracks.AddAnimation(&builder, animation);
   return SaveFile(path, [&](FILE* out) { return WriteModel(path, &model, out); });
 }

@@ -182,8 +182,14 @@ std::string MaterialLibraryName(const std::string& objPath) {
   const std::string::size_type start = slash == std::string::npos ? 0 : slash + 1;
   const std::string::size_type dot = objPath.rfind('.');
   // A name that only starts with a dot, such as ".obj", has no extension.
-  if (dot == std::string::npos || dot <= start) return objPath + ".mtl";
-  return objPath.substr(0, dot) + ".mtl";
+  std::string name =
+      dot == std::string::npos || dot <= start ? objPath + ".mtl" : objPath.substr(0, dot) + ".mtl";
+  // One mtllib line may name several libraries, so readers split it at spaces; the
+  // library's own name has none. Its folder is the OBJ's, as it is.
+  for (std::string::size_type i = start; i < name.size(); i++) {
+    if (name[i] == ' ') name[i] = '_';
+  }
+  return name;
 }
 
 bool ObjNameFitsItsLines(const std::string& objPath) {

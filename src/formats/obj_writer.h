@@ -8,7 +8,9 @@ struct CapturedScene;
 struct SceneNode;
 
 // The material library of an OBJ file: its name with the extension of its last part
-// replaced by ".mtl" ("walk.obj" gives "walk.mtl"), or ".mtl" added where it has none.
+// replaced by ".mtl" ("walk.obj" gives "walk.mtl"), or ".mtl" added where it has none, and
+// each space of its last part replaced by "_" ("my walk.obj" gives "my_walk.mtl"), so that
+// the OBJ's mtllib line names it in one word.
 std::string MaterialLibraryName(const std::string& objPath);
 
 // Whether an OBJ file can be called objPath. Each of the two files names the other in a

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <string>
 
 #include "formats/save_file.h"
 
@@ -116,6 +117,18 @@ const char* ShapeName(Shape shape) {
 
 }  // namespace
 
+std::string PovPictureName(const std::string& scene, int attempt) {
+  const std::string::size_type slash = scene.rfind('/');
+  const std::string::size_type start = slash == std::string::npos ? 0 : slash + 1;
+  const std::string::size_type dot = scene.rfind('.');
+  std::string stem = scene;
+  // A name that only starts with a dot has no extension.
+  if (dot != std::string::npos && dot > start && scene.find('%', dot) == std::string::npos) {
+    stem.resize(dot);
+  }
+  return stem + "-povray" + (attempt > 1 ? "-" + std::to_string(attempt) : "") + ".png";
+}
+
 void PovScene::TakeView(const SceneView& view) {
   for (int i = 0; i < 4; i++) viewport_[i] = view.viewport[i];
   lights_.clear();
@@ -179,7 +192,7 @@ void PovScene::WritePrimitive(FILE* out, const ScenePrimitive& primitive) const 
   std::fprintf(out, "  clipped_by { object { ViewDepth } }\n}\n");
 }
 
-void PovScene::WriteScene(FILE* out, const std::string& name) const {
+void PovScene::WriteScene(FILE* out, const std::string& name, const std::string& picture) const {
   // The camera sits at the origin of eye coordinates, which OpenGL looks down -z in; with z
   // turned round it looks down +z, as the ray tracer's camera does. The field is the view's,
   // from the bottom of the picture to the top, at any size the scene is rendered.
@@ -187,7 +200,8 @@ void PovScene::WriteScene(FILE* out, const std::string& name) const {
   std::fprintf(out, "// The modeler's view as a POV-Ray 3.7 scene, written by modeler-render.\n");
   if (viewport_[2] > 0 && viewport_[3] > 0) {
     std::fprintf(out, "// Rendered at the view's size it shows what the view shows:\n");
-    std::fprintf(out, "//   povray +W%d +H%d %s\n", viewport_[2], viewport_[3], name.c_str());
+    std::fprintf(out, "//   povray +W%d +H%d +O%s %s\n", viewport_[2], viewport_[3],
+                 picture.c_str(), name.c_str());
   }
   std::fprintf(out,
                "#version 3.7;\n"
@@ -209,15 +223,19 @@ void PovScene::WriteScene(FILE* out, const std::string& name) const {
   for (const ScenePrimitive& primitive : primitives_) WritePrimitive(out, primitive);
 }
 
-bool PovScene::Write(const char* path) const {
+bool PovScene::Write(const char* path, const std::string& picture) const {
   std::string name = path;
   name.erase(0, name.find_last_of('/') + 1);
-  // It goes in a comment, which a line break would end.
-  for (char& c : name) {
-    if (c == '\n' || c == '\r') c = '?';
+  std::string shown = picture.empty() ? PovPictureName(name, 1) : picture;
+  shown.erase(0, shown.find_last_of('/') + 1);
+  // They go in a comment, which a line break would end.
+  for (std::string* text : {&name, &shown}) {
+    for (char& c : *text) {
+      if (c == '\n' || c == '\r') c = '?';
+    }
   }
   return SaveFile(path, [&](FILE* out) {
-    WriteScene(out, name);
+    WriteScene(out, name, shown);
     return true;
   });
 }

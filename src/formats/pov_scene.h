@@ -9,6 +9,13 @@
 
 #include "draw/scene_sink.h"
 
+// The picture that the command in a scene's header has POV-Ray write, beside the scene:
+// "walk-povray.png" for "walk.pov", or "walk-povray-2.png", "-3" ... for later tries when
+// the earlier name is taken. POV-Ray's own choice, "walk.png", is where a picture of the
+// same request may well be. scene may be a frame pattern: the extension goes only when it
+// holds no "%".
+std::string PovPictureName(const std::string& scene, int attempt);
+
 // A scene sink that collects one draw of the view, its view and its primitives, to be
 // written out afterwards.
 class PovScene : public SceneSink {
@@ -16,8 +23,10 @@ class PovScene : public SceneSink {
   void TakeView(const SceneView& view) override;
   void Take(const ScenePrimitive& primitive) override;
   // Writes the scene and puts it in place of any previous file at path. False, with errno
-  // set, when it could not be written completely; the previous file then stays.
-  bool Write(const char* path) const;
+  // set, when it could not be written completely; the previous file then stays. picture
+  // names the picture the header's command writes, beside the scene; by default
+  // PovPictureName's first.
+  bool Write(const char* path, const std::string& picture = "") const;
 
  private:
   struct Light {
@@ -25,8 +34,9 @@ class PovScene : public SceneSink {
     float colour[3];
   };
 
-  // name: the file's name without its folders, for the line that renders it.
-  void WriteScene(FILE* out, const std::string& name) const;
+  // name: the file's name without its folders, for the line that renders it; picture: the
+  // picture that line writes, without its folders.
+  void WriteScene(FILE* out, const std::string& name, const std::string& picture) const;
   void WriteLight(FILE* out, const Light& light) const;
   void WritePrimitive(FILE* out, const ScenePrimitive& primitive) const;
 

@@ -109,3 +109,17 @@ bool NameCollisions::Check(std::size_t file, int frame, const FileIdentity& iden
   }
   return true;
 }
+
+bool NameCollisions::Clashes(const PlannedFile& other) {
+  const std::string resolved = other.perFrame ? ResolvePattern(other.name, identifier_)
+                                              : identifier_->Identify(other.name).path;
+  for (int frame = first_; frame <= last_; frame++) {
+    const std::string path = other.perFrame ? FrameName(resolved, frame) : resolved;
+    for (std::size_t file = 0; file < files_.size(); file++) {
+      int fileFrame = 0;
+      if (FindPath(file, path, &fileFrame)) return true;
+    }
+    if (!other.perFrame) break;
+  }
+  return false;
+}

@@ -27,6 +27,10 @@ class NameCollisions {
   // both, when one of them is the same file.
   bool Check(std::size_t file, int frame, const FileIdentity& identity, std::string* problem);
 
+  // Whether some name of other, a file the run does not write (a frame pattern when
+  // perFrame), is once resolved a name of one of the run's files in a frame it writes.
+  bool Clashes(const PlannedFile& other);
+
  private:
   struct Place {
     std::size_t file;

@@ -11,18 +11,20 @@ const OutputFormatInfo OutputFormats[] = {
     {OutputFormat::Ray, "--ray", "the scene, as Save Raytracer File writes it", false, true, false,
      nullptr},
     {OutputFormat::Pov, "--pov",
-     "the view as a POV-Ray 3.7 scene with shadows; render it with\n"
-     "povray +W<width> +H<height> FILE",
+     "the view as a POV-Ray 3.7 scene with shadows; the povray command\n"
+     "in its header renders it into a picture that no other output\n"
+     "of the run has (view-povray.png for view.pov)",
      false, true, false, nullptr},
     // On standard output, always the JSON form.
     {OutputFormat::Gltf, "--gltf",
-     "the meshes, joints and camera as glTF 2.0, binary when FILE\n"
-     "ends in .glb; with --frames, the cycle or the keys as its\n"
+     "the meshes, joints, camera and lights as glTF 2.0, binary when\n"
+     "FILE ends in .glb; with --frames, the cycle or the keys as its\n"
      "animation, at --fps samples a second",
      false, true, true, nullptr},
     {OutputFormat::Obj, "--obj",
      "the meshes as Wavefront OBJ, their colours in a material\n"
-     "library named FILE with .mtl for its extension",
+     "library named FILE with .mtl for its extension and each space\n"
+     "replaced by _, so that readers take its name whole",
      false, true, false, MaterialLibraryName},
     {OutputFormat::Video, "--video",
      "with --frames, every frame as one video, by FILE's extension:\n"

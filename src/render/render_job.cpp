@@ -28,6 +28,7 @@
 #include "render/output_check.h"
 #include "render/output_plan.h"
 #include "render/pose_input.h"
+#include "render/pov_picture.h"
 #include "render/render_message.h"
 #include "render/render_picture.h"
 
@@ -45,11 +46,16 @@ std::string WritePath(const std::string& name) {
   return name == StandardStream ? StandardOutputPath : name;
 }
 
+// The picture that the command in the header of each --pov file of the plan writes, at the
+// file's index; an empty name for the plan's other files.
+using PovPictures = std::vector<PlannedFile>;
+
 // Writes the file plan[file] of frame frame from the scene in its state now: a picture from
 // the pixels its caller drew, a scene from a draw of its own through its sink. Tells what
 // failed, an OBJ file's material library among them.
 bool WriteFile(FigureScene* scene, const std::vector<PlannedFile>& plan, std::size_t file,
-               int frame, const PictureSettings& picture, const unsigned char* pixels) {
+               int frame, const PictureSettings& picture, const unsigned char* pixels,
+               const PovPictures& povPictures) {
   const PlannedFile& planned = plan[file];
   const std::string name = planned.NameIn(frame);
   const std::string path = WritePath(name);
@@ -77,7 +83,7 @@ bool WriteFile(FigureScene* scene, const std::vector<PlannedFile>& plan, std::si
         const SceneSinkScope sink(&pov);
         scene->Draw();
       }
-      written = pov.Write(path.c_str());
+      written = pov.Write(path.c_str(), povPictures[file].NameIn(frame));
       break;
     }
     case OutputFormat::Gltf:
@@ -116,8 +122,8 @@ bool IsVideo(const PlannedFile& file) {
 // from one draw, each scene from a draw of its own; and adds the frame's picture to each
 // video. The pipes held for them are let go once they are written.
 bool WriteFiles(FigureScene* scene, const std::vector<PlannedFile>& plan,
-                const PictureSettings& picture, int frame, bool perFrame, HeldPipes* pipes,
-                std::vector<RunVideo>* videos = nullptr) {
+                const PovPictures& povPictures, const PictureSettings& picture, int frame,
+                bool perFrame, HeldPipes* pipes, std::vector<RunVideo>* videos = nullptr) {
   std::vector<unsigned char> pixels;
   bool pictured = videos && !videos->empty();
   for (const PlannedFile& file : plan) {
@@ -129,7 +135,7 @@ bool WriteFiles(FigureScene* scene, const std::vector<PlannedFile>& plan,
   }
   for (std::size_t file = 0; file < plan.size(); file++) {
     if (plan[file].perFrame != perFrame || plan[file].companion || IsVideo(plan[file])) continue;
-    if (!WriteFile(scene, plan, file, frame, picture, pixels.data())) return false;
+    if (!WriteFile(scene, plan, file, frame, picture, pixels.data(), povPictures)) return false;
     pipes->Release(plan[file].NameIn(frame));
   }
   if (!videos) return true;
@@ -354,8 +360,16 @@ int RunRender(const RenderOptions& options) {
   WarnOfRayScenesOnce();
 
   const PictureSettings picture = PictureOf(options, context);
+  // What a scene's own command writes must be no file of this request.
+  PovPictures povPictures(plan.size());
+  for (std::size_t file = 0; file < plan.size(); file++) {
+    if (plan[file].format == OutputFormat::Pov) {
+      povPictures[file] = PovPictureOf(plan, file, options.first, options.last);
+    }
+  }
   if (options.frames == 0) {
-    return WriteFiles(&scene, plan, picture, 0, false, &pipes) ? RenderDone : RenderFailed;
+    return WriteFiles(&scene, plan, povPictures, picture, 0, false, &pipes) ? RenderDone
+                                                                            : RenderFailed;
   }
 
   // After a load the modeler redraws the view, and that draw runs the animation cycle when
@@ -373,7 +387,9 @@ int RunRender(const RenderOptions& options) {
       std::any_of(plan.begin(), plan.end(), [](const PlannedFile& file) { return file.perFrame; });
   for (int frame = options.first; perFrame && frame <= options.last; frame++) {
     frames.Set(frame, &scene);
-    if (!WriteFiles(&scene, plan, picture, frame, true, &pipes, &videos)) return RenderFailed;
+    if (!WriteFiles(&scene, plan, povPictures, picture, frame, true, &pipes, &videos)) {
+      return RenderFailed;
+    }
     if (terminal) ShowProgress(frame, options.frames, plan);
   }
   return FinishVideos(plan, &videos, terminal) ? RenderDone : RenderFailed;

@@ -1,5 +1,6 @@
 #include "render/render_options.h"
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -29,18 +30,39 @@ bool ReadCount(const char* text, int* count, long least = 1, long limit = INT_MA
   return true;
 }
 
+// A mode's or quality's word on the command line, the label the View menu gives it, and its
+// value.
 struct Names {
   const char* name;
+  const char* menuLabel;
   int value;
 };
 
-const Names modeNames[] = {{"normal", Normal}, {"flat", FlatShaded}, {"wireframe", Wireframe}};
-const Names qualityNames[] = {{"high", High}, {"medium", Medium}, {"low", Low}, {"poor", Poor}};
+const Names modeNames[] = {{"normal", "Normal", Normal},
+                           {"flat", "Flat Shaded", FlatShaded},
+                           {"wireframe", "Wireframe", Wireframe}};
+const Names qualityNames[] = {{"high", "High Quality", High},
+                              {"medium", "Medium Quality", Medium},
+                              {"low", "Low Quality", Low},
+                              {"poor", "Poor Quality", Poor}};
 
+bool SameLetters(const std::string& text, const char* name) {
+  std::size_t i = 0;
+  for (; i < text.size() && name[i]; i++) {
+    if (std::tolower(static_cast<unsigned char>(text[i])) !=
+        std::tolower(static_cast<unsigned char>(name[i]))) {
+      return false;
+    }
+  }
+  return i == text.size() && !name[i];
+}
+
+// A word as --help spells it or as the View menu does, in any case: "high", "High", "HIGH",
+// "High Quality".
 template <std::size_t count>
 bool ReadName(const std::string& text, const Names (&names)[count], int* value) {
   for (const Names& entry : names) {
-    if (text == entry.name) {
+    if (SameLetters(text, entry.name) || SameLetters(text, entry.menuLabel)) {
       *value = entry.value;
       return true;
     }
@@ -216,8 +238,14 @@ const OptionEntry optionTable[] = {
      "- reads it from standard input",
      ReadPose},
     {"--size", "WxH", "picture size in pixels (default 800x600, the model window's)", ReadSize},
-    {"--mode", "MODE", "normal (default), flat or wireframe", ReadMode},
-    {"--quality", "Q", "high, medium (default), low or poor", ReadQuality},
+    {"--mode", "MODE",
+     "normal (default), flat or wireframe, in any case, or as the\n"
+     "View menu writes it (\"Flat Shaded\")",
+     ReadMode},
+    {"--quality", "Q",
+     "high, medium (default), low or poor, in any case, or as the\n"
+     "View menu writes it (\"High Quality\")",
+     ReadQuality},
     {"--frames", "N",
      "2 to 1000000 frames of the animation cycle on top of the pose, with\n"
      "Animation = i/(N-1) for frame i = 0 ... N-1; every output name\n"
@@ -420,6 +448,18 @@ bool CheckOutputNames(const RenderOptions& options, std::string* problem) {
       }
     } else if (!CheckFramePattern(output.path, problem)) {
       return false;
+    } else if (output.format == OutputFormat::Obj) {
+      // A space in a frame's number would reach the material library's name, which the OBJ
+      // names on its mtllib line, where readers split names at spaces.
+      const std::size_t start = FieldStart(output.path);
+      const std::string field =
+          output.path.substr(start, output.path.find_first_of("diuoxX", start) + 1 - start);
+      if (FrameName(field, 0).find(' ') != std::string::npos) {
+        *problem = "the field " + field + " of the name " + output.path +
+                   " pads the frame number with spaces, which would split the OBJ's mtllib "
+                   "line: pad with zeros, as in %03d";
+        return false;
+      }
     }
   }
   return true;

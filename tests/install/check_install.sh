@@ -57,6 +57,7 @@ if [ -x "$prefix/bin/modeler-render" ]; then
     fail "the installed modeler-render cannot write a video"
   [ -s "$prefix/walk.mp4" ] || fail "the installed modeler-render wrote no video"
 fi
+[ -s "$prefix/share/modeler/blender-import.py" ] || fail "share/modeler/blender-import.py is missing"
 completion=$prefix/share/bash-completion/completions/modeler-render
 [ -s "$completion" ] || fail "${completion#"$prefix"/} is missing or empty"
 

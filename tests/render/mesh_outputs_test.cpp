@@ -90,15 +90,23 @@ TEST_F(MeshOutputs, ObjFilesReadInAssimpWithEveryPartAndNoWarning) {
   ASSERT_NO_FATAL_FAILURE(Render({"--pose", "pose.pos", "--obj", "still.obj"}));
   ASSERT_NO_FATAL_FAILURE(Render(
       {"--quality", "high", "--frames", "2", "--obj", "walk-%d.obj", "--png", "walk-%d.png"}));
+  // Readers split an mtllib line at its spaces, so the library's name has none; the folder,
+  // which the line does not name, stays as it is.
+  ASSERT_EQ(mkdir(folder.Path("my folder").c_str(), 0700), 0);
+  ASSERT_NO_FATAL_FAILURE(Render({"--obj", "my folder/my  walk.obj"}));
   EXPECT_EQ(ListFolder(folder.path()),
-            "pose.pos\nstill.mtl\nstill.obj\nwalk-0.mtl\nwalk-0.obj\nwalk-0.png\nwalk-1.mtl\n"
-            "walk-1.obj\nwalk-1.png\n");
+            "my folder\npose.pos\nstill.mtl\nstill.obj\nwalk-0.mtl\nwalk-0.obj\nwalk-0.png\n"
+            "walk-1.mtl\nwalk-1.obj\nwalk-1.png\n");
+  EXPECT_EQ(ListFolder(folder.Path("my folder")), "my  walk.obj\nmy__walk.mtl\n");
 
-  for (const char* name : {"still", "walk-0", "walk-1"}) {
-    SCOPED_TRACE(name);
-    const std::string obj = std::string(name) + ".obj";
-    EXPECT_NE(ReadFile(folder.Path(obj)).find("\nmtllib " + std::string(name) + ".mtl\n"),
-              std::string::npos);
+  const std::pair<std::string, std::string> objects[] = {
+      {"still.obj", "still.mtl"},
+      {"walk-0.obj", "walk-0.mtl"},
+      {"walk-1.obj", "walk-1.mtl"},
+      {"my folder/my  walk.obj", "my__walk.mtl"}};
+  for (const auto& [obj, library] : objects) {
+    SCOPED_TRACE(obj);
+    EXPECT_NE(ReadFile(folder.Path(obj)).find("\nmtllib " + library + "\n"), std::string::npos);
     // -l -v logs everything the import meets, and -vds has assimp check the structure it
     // read. Its default post-processing is left out: that warns of its own limits (tangents
     // need texture coordinates; the hat's twelve separate facets cannot be reordered for a
@@ -164,6 +172,8 @@ TEST_F(MeshOutputs, GltfNodesFollowTheFiguresJointsAndTheCycleMovesThem) {
       {"right_lower_leg", "right_upper_leg", none},
       {"right_foot",      "right_lower_leg", none},
       {"camera",          "",                none},
+      {"light_0",         "",                none},
+      {"light_1",         "",                none},
   };
   // clang-format on
   ASSERT_EQ(file.nodes.size(), std::size(expected));
@@ -188,6 +198,19 @@ TEST_F(MeshOutputs, GltfNodesFollowTheFiguresJointsAndTheCycleMovesThem) {
   EXPECT_TRUE(file.Descends(file.Find("right_thumb"), torso));
   EXPECT_FALSE(file.Descends(file.Find("left_foot"), torso));
 
+  // The view's two lights, fixed to the model: each shines down its node's -z, from the
+  // direction the view's light comes from.
+  const double towards[2][3] = {{4, 2, -4}, {-2, 1, 5}};
+  for (int light = 0; light < 2; light++) {
+    const int n = file.Find("light_" + std::to_string(light));
+    ASSERT_GE(n, 0);
+    const double* d = towards[light];
+    const double length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    for (const std::vector<Matrix>& key : file.worlds) {
+      for (int k = 0; k < 3; k++) EXPECT_NEAR(key[n][8 + k], d[k] / length, 1e-6) << light;
+    }
+  }
+
   EXPECT_TRUE(file.nodes[file.Find("camera")].camera);
   EXPECT_NEAR(file.yfov, M_PI / 6, 1e-9);
   EXPECT_NEAR(file.aspectRatio, 640.0 / 480, 1e-9);
@@ -209,7 +232,7 @@ TEST_F(MeshOutputs, AStillGltfHasNoAnimation) {
     std::string problem;
     ASSERT_TRUE(ReadGltfFile(folder.Path(name), &file, &problem)) << problem;
     EXPECT_TRUE(file.animations.empty()) << name;
-    EXPECT_EQ(file.nodes.size(), 33u) << name;
+    EXPECT_EQ(file.nodes.size(), 35u) << name;
   }
   EXPECT_EQ(ReadFile(folder.Path("turn.glb")), ReadFile(folder.Path("still.glb")));
 }

@@ -6,6 +6,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -28,20 +30,23 @@ struct PovCase {
   const char* name;
   const char* pose;  // written to pose.pos when given
   std::vector<std::string> args;
-  const char* picture;  // the --png file the request writes
-  const char* scene;    // the --pov file
+  const char* picture;     // the --png file the request writes
+  const char* scene;       // the --pov file
+  const char* ownPicture;  // what the command in the scene's header writes
 };
 
 // clang-format off
 const PovCase povCases[] = {
-    {"FreshStart",   nullptr,     {"--png", "view.png", "--pov", "view.pov"},                                 "view.png", "view.pov"},
+    {"FreshStart",   nullptr,     {"--png", "view.png", "--pov", "view.pov"},                                 "view.png", "view.pov", "view-povray.png"},
+    // The first name the command would take is the picture's.
     {"LookingDown",  LookingDown, {"--pose", "pose.pos", "--size", "640x360", "--quality", "high",
-                                   "--png", "view.png", "--pov", "view.pov"},                                 "view.png", "view.pov"},
+                                   "--png", "view-povray.png", "--pov", "view.pov"},                          "view-povray.png", "view.pov", "view-povray-2.png"},
     {"FarPlaneCuts", FarOff,      {"--pose", "pose.pos", "--size", "400x300", "--quality", "low",
-                                   "--png", "view.png", "--pov", "view.pov"},                                 "view.png", "view.pov"},
-    // Animation 0.5, the neck at its longest.
-    {"CycleFrame",   nullptr,     {"--size", "320x240", "--frames", "5", "--first", "2", "--last", "2",
-                                   "--png", "f-%d.png", "--pov", "f-%d.pov"},                                 "f-2.png",  "f-2.pov"},
+                                   "--png", "view.png", "--pov", "view.pov"},                                 "view.png", "view.pov", "view-povray.png"},
+    // Animation 0.5, the neck at its longest; another frame's picture, spelt otherwise,
+    // has the first name the command would take.
+    {"CycleFrame",   nullptr,     {"--size", "320x240", "--frames", "5", "--first", "1", "--last", "2",
+                                   "--png", "./f-%d-povray.png", "--pov", "f-%d.pov"},                        "f-2-povray.png",  "f-2.pov", "f-2-povray-2.png"},
 };
 // clang-format on
 
@@ -95,6 +100,16 @@ double ShadowedShare(const Image& shadowed, const Image& unshadowed) {
   return static_cast<double>(darker) / pixels;
 }
 
+// A folder's listing, one name a line in order, with name added.
+std::string InsertLine(const std::string& listing, const std::string& name) {
+  std::istringstream lines(listing);
+  std::set<std::string> names = {name};
+  for (std::string line; std::getline(lines, line);) names.insert(line);
+  std::string result;
+  for (const std::string& line : names) result += line + "\n";
+  return result;
+}
+
 class PovSceneRender : public testing::TestWithParam<PovCase> {
  protected:
   // Renders the scene with POV-Ray at the picture's size, as a person would from a shell
@@ -136,12 +151,30 @@ TEST_P(PovSceneRender, ShowsWhatThePictureShowsWithShadows) {
   EXPECT_EQ(made.err, "");
   Image view;
   ASSERT_TRUE(ReadPngImage(folder.Path(test.picture), &view));
-  // The scene says how to render it.
-  const std::string command = "povray +W" + std::to_string(view.width) + " +H" +
-                              std::to_string(view.height) + " " + test.scene + "\n";
-  EXPECT_NE(ReadFile(folder.Path(test.scene)).find("//   " + command), std::string::npos);
+  const std::string request = ListFolder(folder.path());
+  const std::string picture = ReadFile(folder.Path(test.picture));
 
-  const Image shadowed = RenderScene(test.scene, view.width, view.height, 9);
+  // The scene says how to render it, and that command writes a picture of its own, beside
+  // the request's files: POV-Ray's own choice of name would have been the --png's.
+  const std::string text = ReadFile(folder.Path(test.scene));
+  const std::string::size_type line = text.find("\n//   povray ");
+  ASSERT_NE(line, std::string::npos) << text;
+  std::istringstream command(text.substr(line + 6, text.find('\n', line + 1) - line - 6));
+  std::vector<std::string> words = {"HOME=" + folder.path(), "povray", "-D"};
+  for (std::string word; command >> word;) {
+    if (word != "povray") words.push_back(word);
+  }
+  const std::vector<std::string> expected = {"+W" + std::to_string(view.width),
+                                             "+H" + std::to_string(view.height),
+                                             std::string("+O") + test.ownPicture, test.scene};
+  ASSERT_EQ(std::vector<std::string>(words.begin() + 3, words.end()), expected);
+  const ProcessResult result = RunProgram("/usr/bin/env", words, folder.path());
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(ReadFile(folder.Path(test.picture)), picture) << "the scene's command replaced it";
+  EXPECT_EQ(ListFolder(folder.path()), InsertLine(request, test.ownPicture));
+  Image shadowed;
+  ASSERT_TRUE(ReadPngImage(folder.Path(test.ownPicture), &shadowed)) << "POV-Ray wrote no picture";
+
   const Image unshadowed = RenderScene(test.scene, view.width, view.height, 3);
   ASSERT_EQ(shadowed.rgb.size(), view.rgb.size());
   ASSERT_EQ(unshadowed.rgb.size(), view.rgb.size());

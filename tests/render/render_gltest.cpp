@@ -125,6 +125,7 @@ class RenderMatchesModeler : public testing::Test {
 
 // --- One picture, over the draw modes and qualities ---
 
+// The words of --mode and --quality in any case, or as the menu writes them.
 struct PictureCase {
   const char* name;
   bool posed;
@@ -139,10 +140,10 @@ struct PictureCase {
 
 // clang-format off
 const PictureCase pictureCases[] = {
-    {"StartNormalMedium",  false, "View/Normal",      "View/Medium Quality", "normal",    "medium", 800, 600, false},
-    {"PosedNormalHigh",    true,  "View/Normal",      "View/High Quality",   "normal",    "high",   801, 451, true},
-    {"PosedFlatShadedLow", true,  "View/Flat Shaded", "View/Low Quality",    "flat",      "low",    640, 480, false},
-    {"PosedWireframePoor", true,  "View/Wireframe",   "View/Poor Quality",   "wireframe", "poor",   517, 389, true},
+    {"StartNormalMedium",  false, "View/Normal",      "View/Medium Quality", "normal",      "medium",      800, 600, false},
+    {"PosedNormalHigh",    true,  "View/Normal",      "View/High Quality",   "Normal",      "High",        801, 451, true},
+    {"PosedFlatShadedLow", true,  "View/Flat Shaded", "View/Low Quality",    "Flat Shaded", "Low Quality", 640, 480, false},
+    {"PosedWireframePoor", true,  "View/Wireframe",   "View/Poor Quality",   "WIREFRAME",   "poor",        517, 389, true},
 };
 // clang-format on
 
