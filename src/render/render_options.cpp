@@ -706,11 +706,11 @@ CommandLine ParseRenderOptions(int argc, const char* const* argv, RenderOptions*
   for (std::size_t i = 0; i < OutputFormatCount; i++) {
     if (!paths[i].empty()) options->outputs.push_back({OutputFormats[i].format, paths[i]});
   }
+  if (!CheckJoinRequest(given, *options, problem)) return CommandLine::Invalid;
   if (options->outputs.empty()) {
     *problem = "nothing to write: give " + OutputOptionList() + " (see --help)";
     return CommandLine::Invalid;
   }
-  if (!CheckJoinRequest(given, *options, problem)) return CommandLine::Invalid;
   if (!CheckAnimationRequest(given, options, problem)) return CommandLine::Invalid;
   if (!CheckOutputNames(*options, problem)) return CommandLine::Invalid;
   return CommandLine::Render;
