@@ -145,7 +145,8 @@ def ip(*args):
 
 
 def can_make_namespaces(cluster):
-    """None when a namespace can be made, else why not."""
+    """Makes the switch's namespace, the first of the cluster; None when it could be made, else
+    why not."""
     if shutil.which("ip") is None or shutil.which("nsenter") is None:
         return "no ip or nsenter"
     if os.geteuid() != 0:
