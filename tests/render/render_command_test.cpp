@@ -512,8 +512,9 @@ TEST_F(RenderCommand, PartsOfAnyCountAreTheFilesOfTheWholeRun) {
                                   "/7 holds none of the 5 frames: "
                                   "nothing to write\n");
       }
-      if (part == 0)
-        EXPECT_EQ(ListFolder(split.path()).find("walk.glb") != std::string::npos, true);
+      if (part == 0) {
+        EXPECT_NE(ListFolder(split.path()).find("walk.glb"), std::string::npos);
+      }
     }
     ASSERT_EQ(ListFolder(split.path()), names) << parts << " parts";
     for (std::size_t start = 0, end; (end = names.find('\n', start)) != std::string::npos;
