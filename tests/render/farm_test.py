@@ -423,6 +423,8 @@ def farm(args, cluster):
           % ("equal to" if same else "differ from", quality))
     check(same or quality >= 45, "the joined video is not one machine's")
     if args.chromium:
+        check(os.path.exists(args.chromium), "no Chromium at " + args.chromium +
+              " to play the video in (scripts/deps.sh installs it)")
         played = plays_in_chromium(args.chromium, video)
         print("Chromium's <video>: " + played)
         check(played == "played 10.0 of 10.0 s at 640x480",
