@@ -12,6 +12,14 @@
 #include "render/render_job.h"
 #include "render/render_message.h"
 
+namespace {
+
+// A frame's header is read before its pixels, and may claim any size up to 2^31 - 1: a bound
+// well past 8K keeps a damaged or foreign file from asking for memory the size of a disk.
+const int FrameSizeLimit = 16384;
+
+}  // namespace
+
 int RunJoin(const RenderOptions& options) {
   const std::string& video = options.outputs[0].path;
   // All the parts must have finished: a frame left out would shift every one after it.
@@ -30,6 +38,12 @@ int RunJoin(const RenderOptions& options) {
   const std::string first = FrameName(options.joinPattern, 0);
   if (!ReadPngSize(first, &width, &height, &problem)) {
     Tell("cannot join " + video + ": cannot read " + first + ": " + problem);
+    return RenderImpossible;
+  }
+  if (width > FrameSizeLimit || height > FrameSizeLimit) {
+    Tell("cannot join " + video + ": " + first + " is a picture of " + std::to_string(width) + "x" +
+         std::to_string(height) + ", larger than the " + std::to_string(FrameSizeLimit) +
+         " pixels a side a joined frame may be");
     return RenderImpossible;
   }
   VideoFormat format = VideoFormat::Mp4;
