@@ -1,5 +1,6 @@
 #include "render/render_options.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -140,6 +141,36 @@ bool ReadLast(const std::string& value, RenderOptions* options, std::string* pro
   return ReadFrameNumber("--last", value, &options->last, problem);
 }
 
+// "K/N": part K of N, K from 0 to N - 1.
+bool ReadPart(const std::string& value, RenderOptions* options, std::string* problem) {
+  const std::string::size_type slash = value.find('/');
+  if (slash == std::string::npos || !ReadCount(value.substr(0, slash).c_str(), &options->part, 0) ||
+      !ReadCount(value.substr(slash + 1).c_str(), &options->parts, 1, FrameLimit) ||
+      options->part >= options->parts) {
+    *problem = "bad part " + value +
+               ": give it as K/N, part K of N parts numbered 0 to N-1 (N at most " +
+               std::to_string(FrameLimit) + "), such as 0/4";
+    return false;
+  }
+  options->partGiven = true;
+  return true;
+}
+
+bool ReadSkipExisting(const std::string&, RenderOptions* options, std::string*) {
+  options->skipExisting = true;
+  return true;
+}
+
+bool ReadJoin(const std::string& value, RenderOptions* options, std::string* problem) {
+  if (value.empty()) {
+    *problem = "--join needs the name pattern of the PNG frames, such as walk-%05d.png";
+    return false;
+  }
+  if (!CheckFramePattern(value, problem)) return false;
+  options->joinPattern = value;
+  return true;
+}
+
 bool ReadAntialias(const std::string& value, RenderOptions* options, std::string* problem) {
   if (!ReadCount(value.c_str(), &options->antialias, 1, 4)) {
     *problem = "--antialias needs a whole number from 1 to 4, not " + value;
@@ -258,6 +289,17 @@ const OptionEntry optionTable[] = {
      "their numbers and Animation values, so runs of parts of the\n"
      "frames together write what one run of them all writes",
      ReadLast},
+    {"--part", "K/N",
+     "with --frames, draw part K of N (K from 0 to N-1), the K-th of N\n"
+     "contiguous shares of the frames, as a scheduler's array task:\n"
+     "under Slurm $SLURM_ARRAY_TASK_ID/$SLURM_ARRAY_TASK_COUNT; not\n"
+     "with --first or --last. A part without frames writes nothing;\n"
+     "only part 0 writes --gltf's file of the whole run",
+     ReadPart},
+    {"--skip-existing", nullptr,
+     "with --frames, leave out every frame whose files all exist, as\n"
+     "after a run was cut off, and say how many were left out",
+     ReadSkipExisting},
     {"--antialias", "N",
      "draw pictures at N times their size in each direction and average\n"
      "down, for smooth edges: N from 1 (default, the modeler's own\n"
@@ -291,6 +333,11 @@ const OptionEntry optionTable[] = {
      "frames a second of --video and of --gltf's animation: a whole\n"
      "number from 1 to 1000 (default 24; at most 50 for a GIF)",
      ReadFps},
+    {"--join", "PATTERN",
+     "instead of drawing, make --video of the PNG frames 0 to N-1 of\n"
+     "--frames N named by PATTERN, as the parts of a split run wrote\n"
+     "them; refuses a missing or unreadable frame",
+     ReadJoin},
     {"--help", nullptr, "show this text and exit", nullptr},
     {"--version", nullptr, "show the version and exit", nullptr},
     {"--", nullptr,
@@ -376,14 +423,28 @@ bool CheckPictureRequest(const RenderOptions& options, std::string* problem) {
   return png;
 }
 
+// The options that ask for frames of a run.
+const char* const FramesOnlyOptions[] = {"--first", "--last", "--part", "--skip-existing"};
+
 // The range of frames, whole unless narrowed, and only within the frames.
 bool CheckFrameRange(const std::set<std::string>& given, RenderOptions* options,
                      std::string* problem) {
   const bool firstGiven = given.count("--first") > 0;
   const bool lastGiven = given.count("--last") > 0;
-  if (options->frames == 0 && (firstGiven || lastGiven)) {
-    *problem = std::string(firstGiven ? "--first" : "--last") + " needs --frames";
-    return false;
+  for (const char* option : FramesOnlyOptions) {
+    if (options->frames == 0 && given.count(option) > 0) {
+      *problem = std::string(option) + " needs --frames";
+      return false;
+    }
+  }
+  if (options->partGiven) {
+    if (firstGiven || lastGiven) {
+      *problem = std::string("--part cannot go with ") + (firstGiven ? "--first" : "--last") +
+                 ": it picks the part's first and last frames itself";
+      return false;
+    }
+    PartOfFrames(options->frames, options->part, options->parts, &options->first, &options->last);
+    return true;
   }
   if (options->frames > 0) {
     if (!lastGiven) options->last = options->frames - 1;
@@ -497,8 +558,14 @@ bool CheckAnimationRequest(const std::set<std::string>& given, RenderOptions* op
       *problem = "--video needs --frames N, the number of frames it holds";
       return false;
     }
-    if (given.count("--first") > 0 || given.count("--last") > 0) {
-      *problem = "--video holds every frame: it cannot go with --first or --last";
+    if (given.count("--first") > 0 || given.count("--last") > 0 || options->partGiven) {
+      *problem =
+          "--video holds every frame: it cannot go with --first, --last or --part; write "
+          "the parts' frames with --png and make the video of them with --join";
+      return false;
+    }
+    if (options->skipExisting) {
+      *problem = "--video holds every frame: it cannot go with --skip-existing";
       return false;
     }
     if (options->transparent) {
@@ -525,7 +592,40 @@ bool CheckAnimationRequest(const std::set<std::string>& given, RenderOptions* op
   return true;
 }
 
+// A join reads frames and writes one video; it draws nothing, so no other option applies.
+bool CheckJoinRequest(const std::set<std::string>& given, const RenderOptions& options,
+                      std::string* problem) {
+  if (options.joinPattern.empty()) return true;
+  if (options.frames == 0) {
+    *problem = "--join needs --frames N, the number of frames it joins";
+    return false;
+  }
+  for (const std::string& option : given) {
+    if (option != "--join" && option != "--frames" && option != "--fps" && option != "--video") {
+      *problem = "--join cannot go with " + option +
+                 ": it draws nothing, and takes only --frames, --fps and --video";
+      return false;
+    }
+  }
+  if (options.outputs.size() != 1 || options.outputs[0].format != OutputFormat::Video) {
+    *problem = "--join makes a video: give --video FILE";
+    return false;
+  }
+  if (FrameName(options.joinPattern, 0) == options.outputs[0].path) {
+    *problem = "--join's frames and --video cannot be one file";
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
+
+void PartOfFrames(int frames, int part, int parts, int* first, int* last) {
+  const long share = frames / parts;
+  const long larger = frames % parts;
+  *first = static_cast<int>(part * share + std::min<long>(part, larger));
+  *last = static_cast<int>(*first + share + (part < larger ? 1 : 0) - 1);
+}
 
 std::string RenderUsage() {
   std::string usage = UsageHead;
@@ -606,6 +706,7 @@ CommandLine ParseRenderOptions(int argc, const char* const* argv, RenderOptions*
   for (std::size_t i = 0; i < OutputFormatCount; i++) {
     if (!paths[i].empty()) options->outputs.push_back({OutputFormats[i].format, paths[i]});
   }
+  if (!CheckJoinRequest(given, *options, problem)) return CommandLine::Invalid;
   if (options->outputs.empty()) {
     *problem = "nothing to write: give " + OutputOptionList() + " (see --help)";
     return CommandLine::Invalid;
