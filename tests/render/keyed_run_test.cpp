@@ -264,4 +264,30 @@ TEST_F(KeyedRun, AMissingVideoModuleIsOneLine) {
   EXPECT_EQ(ListFolder(folder.path()), "bin\nbow.pos\njump.pos\nwave.pos\n");
 }
 
+// A module cut short, as by a copy that ran out of room, would be mapped as if whole and
+// end the program with SIGBUS when touched past its end: it is found out first, and the
+// run refused in one line, before anything is drawn.
+TEST_F(KeyedRun, ADamagedVideoModuleIsOneLine) {
+  ASSERT_EQ(mkdir(folder.Path("bin").c_str(), 0755), 0);
+  const std::string copy = folder.Path("bin/modeler-render");
+  WriteFile(copy, ReadFile(MODELER_RENDER));
+  ASSERT_EQ(chmod(copy.c_str(), 0755), 0);
+  // Where the program looks for its module, relative to itself.
+  const std::string module = folder.Path("bin/" MODELER_VIDEO_MODULE);
+  ASSERT_EQ(system(("mkdir -p \"$(dirname '" + module + "')\"").c_str()), 0);
+  const std::string whole = ReadFile(MODELER_VIDEO_MODULE_BUILT);
+  for (const std::size_t length :
+       {std::size_t{1000}, std::size_t{5000}, std::size_t{30000}, whole.size() - 1}) {
+    SCOPED_TRACE(length);
+    WriteFile(module, whole.substr(0, length));
+    const ProcessResult result =
+        RunProgram(copy, Join(Keys(), {"--png", "f-%d.png", "--video", "keys.mp4"}), folder.path());
+    EXPECT_EQ(result.status, 2) << result.err;
+    EXPECT_NE(result.err.find("the video module "), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find(" is damaged"), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << "one line: " << result.err;
+  }
+  EXPECT_EQ(ListFolder(folder.path()), "bin\nbow.pos\njump.pos\nlib\nwave.pos\n");
+}
+
 }  // namespace
