@@ -3,6 +3,7 @@
 // samples against the frames, the videos through FFmpeg's own tools, and a run split in two
 // against the whole.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <cmath>
@@ -16,6 +17,7 @@
 #include "support/png_decode.h"
 #include "support/temp_folder.h"
 #include "support/video_probe.h"
+#include "support/write_failures.h"
 
 namespace {
 
@@ -288,6 +290,47 @@ TEST_F(KeyedRun, ADamagedVideoModuleIsOneLine) {
     EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << "one line: " << result.err;
   }
   EXPECT_EQ(ListFolder(folder.path()), "bin\nbow.pos\njump.pos\nlib\nwave.pos\n");
+}
+
+// A GIF keeps its frames on disk, not in memory, until its palette is made: a run ten times
+// as long takes no more memory (the most the program had resident, from the kernel's
+// accounts of its finished children), where keeping them in memory took some 50 KB more a
+// frame at 800x600, 55 MB more here.
+TEST_F(KeyedRun, ALongGifIsWrittenWithinAMemoryBound) {
+  const auto peakKiB = [] {
+    rusage children;
+    getrusage(RUSAGE_CHILDREN, &children);
+    return children.ru_maxrss;
+  };
+  const std::vector<std::string> keys = {"--key",   "wave.pos", "--key",
+                                         "bow.pos", "--key",    "jump.pos"};
+  ASSERT_NO_FATAL_FAILURE(Render(Join(keys, {"--frames", "100", "--video", "short.gif"})));
+  const long shortRun = peakKiB();
+  ASSERT_NO_FATAL_FAILURE(Render(Join(keys, {"--frames", "1200", "--video", "long.gif"})));
+  const long longRun = peakKiB();
+  EXPECT_LE(longRun, shortRun + 20 * 1024) << "short run " << shortRun << " KiB";
+  EXPECT_EQ(ProbeVideo(folder.Path("long.gif"))["s.nb_read_frames"], "1200");
+  EXPECT_EQ(ListFolder(folder.path()), "bow.pos\njump.pos\nlong.gif\nshort.gif\nwave.pos\n");
+}
+
+// Where the GIF's folder has no room for its kept frames, the run is refused in one line
+// before anything is drawn.
+TEST_F(KeyedRun, AGifWithoutRoomForItsFramesIsRefusedBeforeDrawing) {
+  const std::string small = folder.Path("small");
+  ASSERT_EQ(mkdir(small.c_str(), 0755), 0);
+  PrivateTmpfs tmpfs(small);
+  if (!tmpfs.mounted()) {
+    GTEST_SKIP() << "cannot mount a tmpfs here";
+  }
+  const ProcessResult result =
+      RunProgram(MODELER_RENDER, Join(Keys(), {"--png", "f-%d.png", "--video", "small/keys.gif"}),
+                 folder.path());
+  EXPECT_EQ(result.status, 2) << result.err;
+  EXPECT_EQ(result.err,
+            "modeler-render: cannot write small/keys.gif: a GIF keeps its 9 frames on disk until "
+            "its palette is made, some 810 KB, and its folder has 66 KB free\n");
+  EXPECT_EQ(ListFolder(folder.path()), "bow.pos\njump.pos\nsmall\nwave.pos\n");
+  EXPECT_EQ(ListFolder(small), "");
 }
 
 }  // namespace
