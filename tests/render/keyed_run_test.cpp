@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -331,6 +332,48 @@ TEST_F(KeyedRun, AGifWithoutRoomForItsFramesIsRefusedBeforeDrawing) {
             "its palette is made, some 810 KB, and its folder has 66 KB free\n");
   EXPECT_EQ(ListFolder(folder.path()), "bow.pos\njump.pos\nsmall\nwave.pos\n");
   EXPECT_EQ(ListFolder(small), "");
+}
+
+// A folder shared by all with the sticky bit, as /tmp: another user's file there that anyone
+// may write may not be replaced, so the video is written in place once it is whole; one that
+// may not be written is refused before anything is drawn. Run as the user nobody, since root
+// may replace any file.
+TEST_F(KeyedRun, AnotherUsersFileInAStickyFolderIsWrittenInPlaceOrRefusedBeforeDrawing) {
+  if (geteuid() != 0 || access("/usr/bin/setpriv", X_OK) != 0) {
+    GTEST_SKIP() << "needs root, to run the program as another user with setpriv";
+  }
+  const std::string shared = folder.Path("shared");
+  ASSERT_EQ(chmod(folder.path().c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(shared.c_str(), 0755), 0);
+  ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+  struct Case {
+    const char* name;
+    mode_t mode;
+    int status;
+  };
+  for (const Case& c : {Case{"shared/open.mp4", 0666, 0}, Case{"shared/closed.mp4", 0644, 2}}) {
+    SCOPED_TRACE(c.name);
+    WriteFile(folder.Path(c.name), "old");
+    ASSERT_EQ(chmod(folder.Path(c.name).c_str(), c.mode), 0);
+    const ProcessResult result =
+        RunProgram("/usr/bin/setpriv",
+                   Join({"--reuid=nobody", "--regid=nogroup", "--clear-groups", MODELER_RENDER},
+                        Join(Keys(), {"--size", "64x48", "--video", c.name})),
+                   folder.path());
+    EXPECT_EQ(result.status, c.status) << result.err;
+    struct stat file;
+    ASSERT_EQ(stat(folder.Path(c.name).c_str(), &file), 0);
+    EXPECT_EQ(file.st_uid, 0u) << "the file is still its owner's";
+    if (c.status == 0) {
+      EXPECT_EQ(result.err, "");
+      EXPECT_EQ(ProbeVideo(folder.Path(c.name))["s.nb_read_frames"], "9");
+    } else {
+      EXPECT_EQ(result.err,
+                std::string("modeler-render: cannot write ") + c.name + ": Permission denied\n");
+      EXPECT_EQ(ReadFile(folder.Path(c.name)), "old");
+    }
+  }
+  EXPECT_EQ(ListFolder(shared), "closed.mp4\nopen.mp4\n");
 }
 
 }  // namespace
