@@ -298,6 +298,9 @@ TEST_F(KeyedRun, ADamagedVideoModuleIsOneLine) {
 // accounts of its finished children), where keeping them in memory took some 50 KB more a
 // frame at 800x600, 55 MB more here.
 TEST_F(KeyedRun, ALongGifIsWrittenWithinAMemoryBound) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer holds freed memory back, so the program's grows";
+#endif
   const auto peakKiB = [] {
     rusage children;
     getrusage(RUSAGE_CHILDREN, &children);
