@@ -166,13 +166,18 @@ struct RunFrames {
   float startAzimuth = 0;
   // The keys' numbers at their frames; empty without keys.
   std::vector<TweenKey> keys;
+  // Each frame's own pose; empty but for a run handed its poses.
+  const std::vector<Pose>* poses = nullptr;
 
   // Sets scene to frame number frame: the Animation value of the cycle; the camera a
   // turntable's part of a whole turn further on from where it started; or, with keys, the
   // scene --pose would draw from a position file of the frame's numbers, as if the run had
   // just started, so that no frame depends on another.
   void Set(int frame, FigureScene* scene) const {
-    if (!keys.empty()) {
+    if (poses && !poses->empty()) {
+      *scene = FigureScene(scene->width(), scene->height());
+      scene->pose = (*poses)[static_cast<std::size_t>(frame)];
+    } else if (!keys.empty()) {
       *scene = FigureScene(scene->width(), scene->height());
       scene->pose = KeyedPose(keys, options->interpolation, frame);
     } else if (options->turntable) {
@@ -268,6 +273,8 @@ bool FinishVideos(const std::vector<PlannedFile>& plan, std::vector<RunVideo>* v
   return true;
 }
 
+}  // namespace
+
 // The context for the pictures: a buffer of the picture's size, or of the size it is drawn
 // at when antialiased, as far as OpenGL allows; pieces of it are then drawn in turn.
 OffscreenContext::Result OpenContext(OffscreenContext* context, const RenderOptions& options,
@@ -291,6 +298,20 @@ PictureSettings PictureOf(const RenderOptions& options, const OffscreenContext& 
   return picture;
 }
 
+FigureScene StartScene(const RenderOptions& options) {
+  SelectQuality(options.quality);
+  FigureScene scene(options.width, options.height);
+  // The modeler's window draws its first frame in Normal, before anything can be picked,
+  // and Flat Shaded and Wireframe light the figure with the GL material that Normal drawing
+  // left behind. So that frame is drawn here too.
+  SelectDrawMode(Normal);
+  if (options.mode != Normal) scene.Draw();
+  SelectDrawMode(options.mode);
+  return scene;
+}
+
+namespace {
+
 // Puts --camera's numbers into the pose as a position file's first line would, the spare
 // number kept.
 void ApplyCameraOption(const float numbers[6], Pose* pose) {
@@ -307,8 +328,12 @@ void ApplyCameraOption(const float numbers[6], Pose* pose) {
 
 int RunRender(const RenderOptions& options) {
   OffscreenContext context;
+  return RunRenderIn(&context, options, RunInput());
+}
+
+int RunRenderIn(OffscreenContext* context, const RenderOptions& options, const RunInput& input) {
   std::string problem;
-  switch (OpenContext(&context, options, &problem)) {
+  switch (OpenContext(context, options, &problem)) {
     case OffscreenContext::Result::Ready:
       break;
     case OffscreenContext::Result::TooLarge:
@@ -319,14 +344,10 @@ int RunRender(const RenderOptions& options) {
       return RenderFailed;
   }
 
-  SelectQuality(options.quality);
-  FigureScene scene(options.width, options.height);
-  // The modeler's window draws its first frame in Normal, before anything can be picked,
-  // and Flat Shaded and Wireframe light the figure with the GL material that Normal drawing
-  // left behind. So that frame is drawn here too.
-  if (options.mode != Normal) scene.Draw();
-  SelectDrawMode(options.mode);
-  if (!options.posePath.empty()) {
+  FigureScene scene = StartScene(options);
+  if (input.pose) {
+    scene.pose = *input.pose;
+  } else if (!options.posePath.empty()) {
     PositionRecord pose;
     if (!ReadPose(options.posePath, FigureControlCount, &pose, &problem)) {
       Tell(problem);
@@ -338,6 +359,7 @@ int RunRender(const RenderOptions& options) {
   if (options.cameraGiven) ApplyCameraOption(options.camera, &scene.pose);
   RunFrames frames;
   frames.options = &options;
+  frames.poses = &input.framePoses;
   for (std::size_t k = 0; k < options.keys.size(); k++) {
     PositionRecord key;
     if (!ReadPose(options.keys[k].file, FigureControlCount, &key, &problem)) {
@@ -349,7 +371,7 @@ int RunRender(const RenderOptions& options) {
   }
   const std::vector<PlannedFile> plan = PlanFiles(options);
   HeldPipes pipes;
-  const bool terminal = isatty(STDERR_FILENO);
+  const bool terminal = input.showProgress && isatty(STDERR_FILENO);
   if (!CheckOutputs(options, plan, &pipes, &problem, terminal)) {
     Tell(problem);
     return RenderImpossible;
@@ -359,7 +381,7 @@ int RunRender(const RenderOptions& options) {
   // A run of many scenes says once, not in every frame, that their format is unfinished.
   WarnOfRayScenesOnce();
 
-  const PictureSettings picture = PictureOf(options, context);
+  const PictureSettings picture = PictureOf(options, *context);
   // What a scene's own command writes must be no file of this request.
   PovPictures povPictures(plan.size());
   for (std::size_t file = 0; file < plan.size(); file++) {
@@ -374,7 +396,7 @@ int RunRender(const RenderOptions& options) {
 
   // After a load the modeler redraws the view, and that draw runs the animation cycle when
   // the pose's Animation value is new; the frames follow on from it as from the window.
-  if (!options.posePath.empty()) scene.Draw();
+  if (!options.posePath.empty() || input.pose) scene.Draw();
   if (!WriteWholeRun(scene, frames, plan, terminal)) return RenderFailed;
   frames.startAzimuth = scene.pose.camera.azimuth;
   // A frame needs none of the frames before it: the cycle sets the nine joints it drives from

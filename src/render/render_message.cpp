@@ -35,7 +35,21 @@ std::string Printable(const std::string& text) {
   return printable;
 }
 
+namespace {
+
+MessageSink messageSink = nullptr;
+
+}  // namespace
+
+void SetMessageSink(MessageSink sink) {
+  messageSink = sink;
+}
+
 void Tell(const std::string& problem) {
+  if (messageSink) {
+    messageSink(problem);
+    return;
+  }
   std::fprintf(stderr, "modeler-render: %s\n", Printable(problem).c_str());
   std::fflush(stderr);
 }
