@@ -13,6 +13,17 @@ namespace {
 // One thread draws at a time: OpenGL's current state, the draw settings and the message
 // sink are the process's.
 std::mutex drawing;
+
+// Held while a request draws: the context is current in the drawing thread only while it
+// draws, as EGL lets a context be current in one thread at a time.
+class Drawing {
+ public:
+  Drawing() : lock_(drawing) {}
+  ~Drawing();
+
+ private:
+  std::lock_guard<std::mutex> lock_;
+};
 OffscreenContext* context = nullptr;
 // The messages of the request being run, its last line kept.
 std::string told;
@@ -66,11 +77,15 @@ FigureScene SceneOf(const RenderOptions& options, const Pose& pose) {
   return scene;
 }
 
+Drawing::~Drawing() {
+  if (context) context->Release();
+}
+
 }  // namespace
 
 DrawingResult DrawPose(const RenderOptions& options, const Pose& pose,
                        std::vector<unsigned char>* pixels) {
-  const std::lock_guard<std::mutex> lock(drawing);
+  const Drawing turn;
   DrawingResult result;
   if (!Open(options, &result)) return result;
   FigureScene scene = SceneOf(options, pose);
@@ -87,7 +102,7 @@ DrawingResult DrawPose(const RenderOptions& options, const Pose& pose,
 }
 
 DrawingResult FindJoints(const RenderOptions& options, const Pose& pose, PictureJoints* joints) {
-  const std::lock_guard<std::mutex> lock(drawing);
+  const Drawing turn;
   RenderOptions single = options;
   single.antialias = 1;
   DrawingResult result;
@@ -98,7 +113,7 @@ DrawingResult FindJoints(const RenderOptions& options, const Pose& pose, Picture
 }
 
 DrawingResult RunRequest(const RenderOptions& options, const RunInput& input) {
-  const std::lock_guard<std::mutex> lock(drawing);
+  const Drawing turn;
   told.clear();
   SetMessageSink(Keep);
   DrawingResult result;

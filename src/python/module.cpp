@@ -177,7 +177,8 @@ std::vector<Pose> Tween(const py::sequence& keys, int frames, const std::string&
     } else {
       poses.push_back(PoseOf(py::reinterpret_borrow<py::object>(key)));
     }
-    argument.file = "key " + std::to_string(arguments.size() + 1);
+    // What the command line's messages call the key by: its file there, its place here.
+    argument.file = "#" + std::to_string(arguments.size() + 1);
     arguments.push_back(argument);
   }
   if (frames < 2 || frames > FrameLimit) {

@@ -226,14 +226,19 @@ copy with copy.copy and pickle, so they can be handed to other processes.)");
       [](const std::string& path) {
         PositionRecord record;
         std::string problem;
+        errno = 0;
         if (!ReadPose(path, FigureControlCount, &record, &problem)) {
           // A file that is there but holds no pose is a bad value; one that cannot be read,
-          // a failure of the system.
-          if (problem.size() >= 20 &&
-              problem.compare(problem.size() - 20, 20, ": not a position file") == 0) {
+          // a failure of the system, with its errno.
+          const int error = errno;
+          const std::string content = "not a position file";
+          if (problem.size() > content.size() &&
+              problem.compare(problem.size() - content.size(), content.size(), content) == 0) {
             throw py::value_error(problem);
           }
-          PyErr_SetObject(PyExc_OSError, py::make_tuple(errno, problem, path).ptr());
+          const py::tuple reason =
+              error ? py::make_tuple(error, problem, path) : py::make_tuple(problem);
+          PyErr_SetObject(PyExc_OSError, reason.ptr());
           throw py::error_already_set();
         }
         Pose read = StartingPose();

@@ -203,6 +203,12 @@ bool OffscreenContext::MakeBuffer(EGLConfig config, std::string* problem) {
   return true;
 }
 
+void OffscreenContext::Release() {
+  if (display_ != EGL_NO_DISPLAY) {
+    eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+  }
+}
+
 void OffscreenContext::Close() {
   if (display_ == EGL_NO_DISPLAY) return;
   eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);

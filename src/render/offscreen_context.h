@@ -29,6 +29,8 @@ class OffscreenContext {
   // (the material, the colour, the polygon mode) is put back to where a new context starts,
   // so a picture never depends on the pictures before it.
 
+  // Makes the context current in no thread, so that another thread may open it next.
+  void Release();
   // Ends the context and EGL's hold on its driver, whose threads a forked process would not
   // have: a process about to fork closes its context, and the parent and the child each
   // make their own at their next Open.
