@@ -14,16 +14,18 @@ const double AnkleAlongLowerLeg = Proportions.lowerLegLength;
 // the shoulder balls, 13 and 19 the lower arms (their origin the elbow, their end the
 // wrist, where the palm starts), 22 the pelvis, 23 and 27 the thighs (their origin the hip),
 // 25 and 29 the shins (their origin the knee, their end the ankle, where the foot sits).
+// A radius reaches past what juts out of the part: the eyes, mouth and hat of the head, the
+// torso's top and the shoulder cap round the shoulder balls.
 // clang-format off
 const FigureJoint FigureJoints[FigureJointCount] = {
     // name            primitive  point                          radius
     {"root",           22,        {0, 0, 0},                     1.8},
     {"neck",           3,         {0, 0, 0},                     0.8},
-    {"head",           4,         {0, 0, 0},                     1.2},
-    {"left_shoulder",  10,        {0, 0, 0},                     0.8},
+    {"head",           4,         {0, 0, 0},                     1.7},
+    {"left_shoulder",  10,        {0, 0, 0},                     1.3},
     {"left_elbow",     13,        {0, 0, 0},                     0.55},
     {"left_wrist",     13,        {0, 0, WristAlongLowerArm},    0.45},
-    {"right_shoulder", 16,        {0, 0, 0},                     0.8},
+    {"right_shoulder", 16,        {0, 0, 0},                     1.3},
     {"right_elbow",    19,        {0, 0, 0},                     0.55},
     {"right_wrist",    19,        {0, 0, WristAlongLowerArm},    0.45},
     {"left_hip",       23,        {0, 0, 0},                     1.8},
