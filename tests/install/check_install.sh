@@ -3,9 +3,13 @@
 # checks that the program, its off-screen companion and its video module, its desktop entry
 # and its icons land where desktops look, and the manual pages and the shell completion where
 # man and bash-completion look.
-# Usage: check_install.sh BUILD_DIR
+# With a Python and the module's folder under the prefix, the module is imported from there
+# by that Python, which draws a picture and writes a video through the installed video module.
+# Usage: check_install.sh BUILD_DIR [PYTHON PYTHON_FOLDER]
 set -euo pipefail
 build=$1
+python=${2:-}
+python_folder=${3:-}
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 
@@ -56,6 +60,16 @@ if [ -x "$prefix/bin/modeler-render" ]; then
   (cd "$prefix" && bin/modeler-render --size 64x48 --frames 2 --video walk.mp4) ||
     fail "the installed modeler-render cannot write a video"
   [ -s "$prefix/walk.mp4" ] || fail "the installed modeler-render wrote no video"
+fi
+if [ -n "$python" ]; then
+  (cd "$prefix" && PYTHONPATH="$prefix/$python_folder" "$python" -c '
+import os, sys
+import modeler
+assert os.path.dirname(modeler.__file__) == os.path.join(sys.argv[1], sys.argv[2]), modeler.__file__
+assert modeler.render(size=(32, 24)).shape == (24, 32, 3)
+modeler.write(frames=2, size=(64, 48), video="walk.webm")
+' "$prefix" "$python_folder") || fail "the installed Python module cannot be imported, draw or write a video"
+  [ -s "$prefix/walk.webm" ] || fail "the installed Python module wrote no video"
 fi
 [ -s "$prefix/share/modeler/blender-import.py" ] || fail "share/modeler/blender-import.py is missing"
 completion=$prefix/share/bash-completion/completions/modeler-render
