@@ -14,9 +14,11 @@ if prefix == user_base:
     sys.exit()
 for folder in sys.path:
     real = os.path.realpath(folder) if folder else ""
-    if real.startswith(prefix + os.sep) and real.endswith(("dist-packages", "site-packages")):
-        print(os.path.relpath(real, prefix))
+    relative = os.path.relpath(real, prefix) if real.startswith(prefix + os.sep) else ""
+    # Directly in the prefix's lib/: /usr/local/lib/... belongs to /usr/local, not to /usr.
+    if relative.startswith("lib" + os.sep) and relative.endswith(("dist-packages", "site-packages")):
+        print(relative)
         print("found")
         sys.exit()
-print(os.path.relpath(sysconfig.get_path("purelib", vars={"base": prefix}), prefix))
+print(os.path.relpath(sysconfig.get_path("purelib", "posix_prefix", vars={"base": prefix}), prefix))
 print("not-found")
