@@ -27,3 +27,23 @@ using JointPoint = std::array<double, 3>;
 // Where each joint of FigureJoints lies in the model's space in a captured draw of the
 // figure (FigureScene::Capture).
 std::array<JointPoint, FigureJointCount> JointPositions(const CapturedScene& scene);
+
+// COCO's visibility flags.
+enum class JointVisibility : int {
+  Outside = 0,  // not in the picture (COCO: not labelled, x and y still given here)
+  Hidden = 1,   // in the picture, behind something drawn in front of it
+  Visible = 2,
+};
+
+struct PictureJoint {
+  JointPoint model;  // in the model's space, as the glTF and OBJ files place the figure
+  // In the picture's pixels, x to the right and y down from the top left corner of the
+  // top row, a pixel's centre at .5; the pixel holding it is (floor x, floor y).
+  double x;
+  double y;
+  // Distance in front of the eye along the view's axis, in model units.
+  double depth;
+  JointVisibility visibility;
+};
+
+using PictureJoints = std::array<PictureJoint, FigureJointCount>;

@@ -219,7 +219,7 @@ void Write(const py::object& what, const py::kwargs& request) {
   } else if (!what.is_none()) {
     throw py::type_error("write takes a Pose, a list of poses, a position file's path or None");
   }
-  static const char* const files[] = {"png", "bmp", "ray", "pov", "gltf", "obj", "video"};
+  static const char* const files[] = {"png", "bmp", "ray", "pov", "gltf", "obj", "video", "joints"};
   static const char* const numbers[] = {"frames", "first", "last", "antialias", "fps"};
   static const char* const words[] = {"mode", "quality", "interpolation"};
   static const char* const flags[] = {"transparent", "turntable"};
@@ -328,7 +328,7 @@ frame the key itself comes back.)");
   module.def("write", &Write, py::arg("what") = py::none(),
              R"(Writes files as modeler-render does: what is a Pose, None (the fresh start), the
 path of a position file (--pose), or a list of Poses, one a frame. Keyword arguments are
-the command line's options: png, bmp, ray, pov, gltf, obj and video name the files;
+the command line's options: png, bmp, ray, pov, gltf, obj, video and joints name the files;
 size=(w, h), mode, quality, antialias, transparent, frames, first, last, camera (six
 numbers), turntable, keys (position files, "FILE@FRAME" as --key), interpolation and fps.
 A request the command line refuses raises ValueError in its words and writes nothing; a

@@ -17,6 +17,7 @@
 #include "figure/figure_scene.h"
 #include "formats/bmp_writer.h"
 #include "formats/gltf_writer.h"
+#include "formats/joints_file.h"
 #include "formats/obj_writer.h"
 #include "formats/png_writer.h"
 #include "formats/position_file.h"
@@ -27,6 +28,7 @@
 #include "render/offscreen_context.h"
 #include "render/output_check.h"
 #include "render/output_plan.h"
+#include "render/picture_joints.h"
 #include "render/pose_input.h"
 #include "render/pov_picture.h"
 #include "render/render_message.h"
@@ -49,6 +51,17 @@ std::string WritePath(const std::string& name) {
 // The picture that the command in the header of each --pov file of the plan writes, at the
 // file's index; an empty name for the plan's other files.
 using PovPictures = std::vector<PlannedFile>;
+
+// The name of the picture of frame frame that a joints file refers to: the plan's first PNG
+// or BMP file, or none.
+std::string FramePicture(const std::vector<PlannedFile>& plan, int frame) {
+  for (const PlannedFile& file : plan) {
+    if (file.format == OutputFormat::Png || file.format == OutputFormat::Bmp) {
+      return file.IsStandardOutput() ? std::string() : file.NameIn(frame);
+    }
+  }
+  return std::string();
+}
 
 // Writes the file plan[file] of frame frame from the scene in its state now: a picture from
 // the pixels its caller drew, a scene from a draw of its own through its sink. Tells what
@@ -100,6 +113,10 @@ bool WriteFile(FigureScene* scene, const std::vector<PlannedFile>& plan, std::si
     case OutputFormat::Video:
       // Takes the frames' pictures as they are drawn (RunVideo), never one file of its own.
       errno = EINVAL;
+      break;
+    case OutputFormat::Joints:
+      written = WriteJointsFile(path.c_str(), width, height,
+                                {{frame, FramePicture(plan, frame), JointsInPicture(scene)}});
       break;
   }
   if (!written) TellCannotWrite(failed, errno);
@@ -216,7 +233,7 @@ bool WriteWholeRun(const FigureScene& scene, const RunFrames& frames,
   const RenderOptions& options = *frames.options;
   const bool keyed = !frames.keys.empty();
   for (const PlannedFile& file : plan) {
-    if (file.perFrame || IsVideo(file)) continue;
+    if (file.format != OutputFormat::Gltf) continue;
     RunSamples samples(scene, frames);
     const GltfAnimation animation = {keyed ? "keys" : CycleAnimation.name, options.fps};
     if (!WriteGltfFile(WritePath(file.name).c_str(), FigureNodes, FigureNodeCount, &samples,
@@ -404,15 +421,28 @@ int RunRenderIn(OffscreenContext* context, const RenderOptions& options, const R
   // leaves the others as the pose has them; a turntable's camera turns from where it started;
   // a keyed frame starts afresh. So a run may start at any frame and still write there what
   // the whole run writes.
+  const auto jointsFile = std::find_if(plan.begin(), plan.end(), [](const PlannedFile& file) {
+    return file.format == OutputFormat::Joints;
+  });
+  std::vector<JointsRecord> joints;
   const bool perFrame =
-      !videos.empty() ||
+      !videos.empty() || jointsFile != plan.end() ||
       std::any_of(plan.begin(), plan.end(), [](const PlannedFile& file) { return file.perFrame; });
   for (int frame = options.first; perFrame && frame <= options.last; frame++) {
     frames.Set(frame, &scene);
     if (!WriteFiles(&scene, plan, povPictures, picture, frame, true, &pipes, &videos)) {
       return RenderFailed;
     }
+    if (jointsFile != plan.end()) {
+      joints.push_back({frame, FramePicture(plan, frame), JointsInPicture(&scene)});
+    }
     if (terminal) ShowProgress(frame, options.frames, plan);
   }
-  return FinishVideos(plan, &videos, terminal) ? RenderDone : RenderFailed;
+  if (!FinishVideos(plan, &videos, terminal)) return RenderFailed;
+  if (jointsFile != plan.end() && !WriteJointsFile(WritePath(jointsFile->name).c_str(),
+                                                   options.width, options.height, joints)) {
+    TellCannotWrite(jointsFile->name, errno);
+    return RenderFailed;
+  }
+  return RenderDone;
 }

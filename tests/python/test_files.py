@@ -20,6 +20,7 @@ STILL = [
     (["--gltf", "a.gltf"], {"gltf": "a.gltf"}),
     (["--gltf", "a.glb"], {"gltf": "a.glb"}),
     (["--obj", "a b.obj"], {"obj": "a b.obj"}),
+    (["--joints", "j.json", "--png", "j.png"], {"joints": "j.json", "png": "j.png"}),
     (["--png", "t.png", "--transparent", "--antialias", "2"],
      {"png": "t.png", "transparent": True, "antialias": 2}),
 ]
@@ -60,7 +61,8 @@ def test_every_format_is_the_command_lines_file(folder, two):
 
 
 RUNS = [
-    ["--frames", "4", "--png", "f-%d.png", "--gltf", "run.glb", "--obj", "f-%d.obj"],
+    ["--frames", "4", "--png", "f-%d.png", "--gltf", "run.glb", "--obj", "f-%d.obj", "--joints",
+     "run.json"],
     ["--frames", "6", "--first", "2", "--last", "3", "--turntable", "--bmp", "t%02d.bmp"],
 ]
 

@@ -1,5 +1,6 @@
 """joints(): every named joint's place in the model and in the picture render makes, and
 whether the picture shows it."""
+import copy
 import json
 import os
 
@@ -118,3 +119,24 @@ def test_joints_move_with_their_parts_of_the_gltf_file(tmp_path):
     # Wrists and ankles lie along their parts, two units from the elbow and the knee.
     for name, start in (("left_wrist", "left_elbow"), ("right_ankle", "right_knee")):
         assert abs(numpy.linalg.norm(places[0][name] - places[0][start]) - 2) < 1e-6
+
+
+def test_the_command_lines_joints_file_holds_the_same_joints(tmp_path):
+    path = os.path.join(tmp_path, "walk.json")
+    modeler.write(POSES[1], frames=3, size=SIZE, joints=path, png=os.path.join(tmp_path, "w%d.png"))
+    with open(path, encoding="utf-8") as file:
+        dataset = json.load(file)
+    assert dataset["categories"][0]["keypoints"] == list(modeler.JOINTS)
+    assert [image["file_name"] for image in dataset["images"]] == [
+        os.path.join(tmp_path, f"w{frame}.png") for frame in range(3)]
+    for frame, annotation in enumerate(dataset["annotations"]):
+        pose = copy.copy(POSES[1])
+        pose["Animation"] = frame / 2
+        joints = modeler.joints(pose, size=SIZE)
+        flat = []
+        for joint in joints.values():
+            shown = joint["visibility"] > 0
+            flat += [joint["pixel"][0] if shown else 0, joint["pixel"][1] if shown else 0,
+                     joint["visibility"]]
+        assert annotation["keypoints"] == flat
+        assert annotation["model"] == [list(joint["model"]) for joint in joints.values()]
