@@ -44,11 +44,6 @@ std::string SizeArgument(const py::object& size) {
   return Text(size[py::int_(0)]) + "x" + Text(size[py::int_(1)]);
 }
 
-// A path given as str or os.PathLike.
-std::string PathArgument(const py::object& path) {
-  return py::module_::import("os").attr("fspath")(path).cast<std::string>();
-}
-
 void RaiseProblem(const DrawingResult& result) {
   const std::string& problem = result.problem;
   if (problem.rfind("no off-screen OpenGL", 0) == 0 ||
@@ -207,7 +202,7 @@ void Write(const py::object& what, const py::kwargs& request) {
     pose = what.cast<Pose>();
     input.pose = &pose;
   } else if (py::isinstance<py::str>(what) || py::hasattr(what, "__fspath__")) {
-    arguments.insert(arguments.end(), {"--pose", PathArgument(what)});
+    arguments.insert(arguments.end(), {"--pose", PathOf(what)});
   } else if (py::isinstance<py::sequence>(what)) {
     for (const py::handle frame : what) {
       input.framePoses.push_back(PoseOf(py::reinterpret_borrow<py::object>(frame)));
@@ -230,7 +225,7 @@ void Write(const py::object& what, const py::kwargs& request) {
     for (const char* file : files) {
       if (name != file) continue;
       known = true;
-      if (!value.is_none()) arguments.insert(arguments.end(), {"--" + name, PathArgument(value)});
+      if (!value.is_none()) arguments.insert(arguments.end(), {"--" + name, PathOf(value)});
     }
     for (const char* number : numbers) {
       if (name != number) continue;
@@ -268,7 +263,7 @@ void Write(const py::object& what, const py::kwargs& request) {
       if (value.is_none()) continue;
       for (const py::handle key : value) {
         arguments.insert(arguments.end(),
-                         {"--key", PathArgument(py::reinterpret_borrow<py::object>(key))});
+                         {"--key", PathOf(py::reinterpret_borrow<py::object>(key))});
       }
     }
     if (!known) throw py::type_error("write() got an unexpected keyword argument '" + name + "'");

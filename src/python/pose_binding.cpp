@@ -121,6 +121,10 @@ void CameraProperty(py::class_<Pose>& pose, const char* name, const char* doc) {
 
 }  // namespace
 
+std::string PathOf(const py::object& path) {
+  return py::module_::import("os").attr("fspath")(path).cast<std::string>();
+}
+
 std::string NumberBeyondLimit(const std::string& what, double value) {
   std::ostringstream text;
   text << "bad " << what << " " << value << ": each number must be finite and at most "
@@ -209,7 +213,8 @@ copy with copy.copy and pickle, so they can be handed to other processes.)");
            "(elevation, azimuth, dolly, spare, target x, y, z), then the 14 controls.");
   pose.def(
       "save",
-      [](const Pose& p, const std::string& path) {
+      [](const Pose& p, const py::object& file) {
+        const std::string path = PathOf(file);
         if (!WritePositionFile(path.c_str(), p)) {
           const int error = errno;
           const std::string problem = "cannot write " + path + ": " + std::strerror(error);
@@ -223,7 +228,8 @@ copy with copy.copy and pickle, so they can be handed to other processes.)");
 
   module.def(
       "read_pose",
-      [](const std::string& path) {
+      [](const py::object& file) {
+        const std::string path = PathOf(file);
         PositionRecord record;
         std::string problem;
         errno = 0;

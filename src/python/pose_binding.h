@@ -10,5 +10,8 @@
 
 void BindPose(pybind11::module_& module);
 
+// A path given as str or os.PathLike; TypeError for anything else.
+std::string PathOf(const pybind11::object& path);
+
 // The text of a number out of a pose's bounds, as --camera words it.
 std::string NumberBeyondLimit(const std::string& what, double value);
