@@ -100,14 +100,17 @@ def dataset_by_processes(poses, folder, size):
 MEMORY = """
 import resource, sys
 import modeler
+def resident():
+    with open("/proc/self/status") as status:
+        return next(int(line.split()[1]) for line in status if line.startswith("VmRSS:"))
 size = (int(sys.argv[1]), int(sys.argv[2]))
 modeler.render(size=size)
-first = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+first = resident()
 pose = modeler.Pose()
 for number in range(10000):
     pose["Left Upper Arm X-Rot"] = number % 180 - 90
     modeler.render(pose, size=size)
-print(first, resource.getrusage(resource.RUSAGE_SELF).ru_maxrss)
+print(first, resident(), resource.getrusage(resource.RUSAGE_SELF).ru_maxrss)
 """
 
 
@@ -142,13 +145,13 @@ def main():
         sys.stdout.flush()
 
     print()
-    print("| 10,000 renders | peak RSS after the first | peak RSS after 10,000 |")
-    print("| --- | --- | --- |")
+    print("| 10,000 renders, one process | resident after the first | after 10,000 | peak |")
+    print("| --- | --- | --- | --- |")
     for size in ((64, 64), (256, 256), (800, 600)):
         done = subprocess.run([sys.executable, "-c", MEMORY, str(size[0]), str(size[1])],
                               check=True, capture_output=True, text=True)
-        first, last = (int(n) for n in done.stdout.split())
-        print(f"| {size[0]}x{size[1]} | {first / 1024:.1f} MiB | {last / 1024:.1f} MiB |")
+        first, last, peak = (int(n) / 1024 for n in done.stdout.split())
+        print(f"| {size[0]}x{size[1]} | {first:.1f} MiB | {last:.1f} MiB | {peak:.1f} MiB |")
 
 
 if __name__ == "__main__":
