@@ -6,6 +6,7 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <climits>
 #include <cmath>
 #include <memory>
 #include <sstream>
@@ -35,10 +36,14 @@ std::string Text(const py::handle& value) {
 }
 
 // "WxH" of size, (width, height).
+// A whole number, not a bool (which Python counts as one).
+bool IsWholeNumber(const py::handle& value) {
+  return py::isinstance<py::int_>(value) && !py::isinstance<py::bool_>(value);
+}
+
 std::string SizeArgument(const py::object& size) {
   if (!py::isinstance<py::sequence>(size) || py::isinstance<py::str>(size) || py::len(size) != 2 ||
-      !py::isinstance<py::int_>(size[py::int_(0)]) ||
-      !py::isinstance<py::int_>(size[py::int_(1)])) {
+      !IsWholeNumber(size[py::int_(0)]) || !IsWholeNumber(size[py::int_(1)])) {
     throw py::type_error("size is (width, height), two whole numbers of pixels");
   }
   return Text(size[py::int_(0)]) + "x" + Text(size[py::int_(1)]);
@@ -167,8 +172,12 @@ std::vector<Pose> Tween(const py::sequence& keys, int frames, const std::string&
       const py::tuple pair = py::reinterpret_borrow<py::tuple>(key);
       poses.push_back(PoseOf(py::reinterpret_borrow<py::object>(pair[0])));
       argument.hasFrame = true;
-      argument.frame = pair[1].cast<int>();
-      if (argument.frame < 0) throw py::value_error("a key's frame is 0 or more");
+      if (!IsWholeNumber(pair[1])) throw py::type_error("a key's frame is a whole number");
+      // A frame past every run reads as the largest int, as on the command line.
+      int overflow = 0;
+      const long long frame = PyLong_AsLongLongAndOverflow(pair[1].ptr(), &overflow);
+      if (overflow < 0 || frame < 0) throw py::value_error("a key's frame is 0 or more");
+      argument.frame = overflow > 0 || frame > INT_MAX ? INT_MAX : static_cast<int>(frame);
     } else {
       poses.push_back(PoseOf(py::reinterpret_borrow<py::object>(key)));
     }
@@ -231,7 +240,7 @@ void Write(const py::object& what, const py::kwargs& request) {
       if (name != number) continue;
       known = true;
       if (value.is_none()) continue;
-      if (!py::isinstance<py::int_>(value) || py::isinstance<py::bool_>(value)) {
+      if (!IsWholeNumber(value)) {
         throw py::type_error(name + " is a whole number");
       }
       arguments.insert(arguments.end(), {"--" + name, Text(value)});

@@ -28,7 +28,9 @@ int ControlIndex(const py::object& key) {
     throw py::type_error("a control is named by its label or its index, not by " +
                          std::string(py::str(key.get_type().attr("__name__"))));
   }
-  long index = key.cast<long>();
+  int overflow = 0;
+  long long index = PyLong_AsLongLongAndOverflow(key.ptr(), &overflow);
+  if (overflow) index = -1 - FigureControlCount;
   if (index < 0) index += FigureControlCount;
   if (index < 0 || index >= FigureControlCount) {
     throw py::index_error("control index out of range: the pose has " +
@@ -200,13 +202,14 @@ copy with copy.copy and pickle, so they can be handed to other processes.)");
       "__eq__", [](const Pose& a, const Pose& b) { return Equal(a, b); }, py::is_operator(),
       "Whether every number of the two poses is the same.");
   pose.def(
-      "__ne__", [](const Pose& a, const Pose& b) { return !Equal(a, b); }, py::is_operator());
+      "__ne__", [](const Pose& a, const Pose& b) { return !Equal(a, b); }, py::is_operator(),
+      "Whether any number of the two poses differs.");
   pose.def(
       "__copy__", [](const Pose& p) { return p; }, "A copy of the pose.");
   pose.def(
       "__deepcopy__", [](const Pose& p, const py::dict&) { return p; }, py::arg("memo"),
       "A copy of the pose.");
-  pose.def("__repr__", &Repr);
+  pose.def("__repr__", &Repr, "The camera's numbers and the controls that differ from the start.");
   pose.def(py::pickle(&Numbers, &FromNumbers));
   pose.def("numbers", &Numbers,
            "The pose's 21 numbers: the camera's seven as a position file's first line holds them "
