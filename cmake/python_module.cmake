@@ -2,7 +2,8 @@
 # /usr/bin/python3 unless MODELER_PYTHON names another. A developer's python3 first on PATH
 # may be another interpreter without NumPy, which CMake's search would take first, so the
 # interpreter is named, never searched for. Sets MODELER_PYTHON_MODULE (ON or OFF) and
-# MODELER_PYTHON_FOLDER, where under the prefix that Python finds installed modules.
+# MODELER_PYTHON_FOLDER, where under the configured prefix that Python finds installed
+# modules (src/python asks again at install time, for the prefix given then).
 set(MODELER_PYTHON /usr/bin/python3 CACHE FILEPATH "The Python that the modeler module is built for")
 
 set(MODELER_PYTHON_MODULE OFF)
@@ -41,6 +42,7 @@ list(GET folder 1 looked_in)
 set(where "${CMAKE_INSTALL_PREFIX}/${MODELER_PYTHON_FOLDER}")
 if(looked_in STREQUAL "found")
   message(STATUS "The Python module is built for ${MODELER_PYTHON} and installed in ${where}")
+  # (or wherever that Python looks under the prefix that `cmake --install --prefix` gives)
 else()
   message(STATUS "The Python module is built for ${MODELER_PYTHON} and installed in ${where}, "
                  "which that Python reads only when PYTHONPATH names it")
