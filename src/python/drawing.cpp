@@ -1,5 +1,6 @@
 #include "python/drawing.h"
 
+#include <Python.h>
 #include <pthread.h>
 
 #include <cstring>
@@ -36,7 +37,11 @@ void Keep(const std::string& problem) {
 // ever: the context is closed before any fork, once no picture is being drawn, and the
 // parent and the child each make their own at their next picture.
 void BeforeFork() {
+  // A run that draws looks for Ctrl-C between frames, under the interpreter's lock, which a
+  // forking Python thread holds: it lets go of it while it waits for the drawing to end.
+  PyThreadState* waiting = Py_IsInitialized() && PyGILState_Check() ? PyEval_SaveThread() : nullptr;
   drawing.lock();
+  if (waiting) PyEval_RestoreThread(waiting);
   if (context) context->Close();
 }
 

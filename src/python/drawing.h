@@ -1,6 +1,7 @@
 // The Python module's drawing: one off-screen context, made on first use and kept for every
 // picture after, drawn in by one thread at a time. A process forked from one that drew makes
-// a context of its own. Called without the interpreter's lock: nothing here touches Python.
+// a context of its own. Called without the interpreter's lock: nothing here touches Python
+// but the wait before a fork, which lets go of that lock.
 #pragma once
 
 #include <string>

@@ -206,6 +206,13 @@ void Write(const py::object& what, const py::kwargs& request) {
   std::vector<std::string> arguments;
   RunInput input;
   input.showProgress = false;
+  // Ctrl-C stops a long run between two frames, as KeyboardInterrupt.
+  bool interrupted = false;
+  input.stopped = [&interrupted] {
+    const py::gil_scoped_acquire hold;
+    interrupted = PyErr_CheckSignals() != 0;
+    return interrupted;
+  };
   Pose pose;
   if (py::isinstance<Pose>(what)) {
     pose = what.cast<Pose>();
@@ -283,6 +290,7 @@ void Write(const py::object& what, const py::kwargs& request) {
     const py::gil_scoped_release release;
     result = RunRequest(options, input);
   }
+  if (interrupted) throw py::error_already_set();
   if (result.status != RenderDone) RaiseProblem(result);
 }
 

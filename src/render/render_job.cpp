@@ -429,6 +429,7 @@ int RunRenderIn(OffscreenContext* context, const RenderOptions& options, const R
       !videos.empty() || jointsFile != plan.end() ||
       std::any_of(plan.begin(), plan.end(), [](const PlannedFile& file) { return file.perFrame; });
   for (int frame = options.first; perFrame && frame <= options.last; frame++) {
+    if (input.stopped && input.stopped()) return RenderFailed;
     frames.Set(frame, &scene);
     if (!WriteFiles(&scene, plan, povPictures, picture, frame, true, &pipes, &videos)) {
       return RenderFailed;

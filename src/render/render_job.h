@@ -2,6 +2,7 @@
 // scene asked for, drawn off-screen by the model window's own drawing code.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,9 @@ struct RunInput {
   std::vector<Pose> framePoses;
   // Lines of progress on the standard error stream when it is a terminal.
   bool showProgress = true;
+  // Asked before each frame; true ends the run there, a failure: the frames before stay
+  // written, and the files of the whole run (a video, the joints) are not put in place.
+  std::function<bool()> stopped;
 };
 
 // As RunRender, drawing in context, which is opened again at the run's size (a kept context

@@ -187,3 +187,21 @@ print(sorted(os.listdir(".")))
                           text=True)
     assert done.returncode == 0, done.stderr
     assert done.stdout.strip() == "['a.png', 'taken.png']"
+
+
+def test_ctrl_c_stops_a_long_run_between_frames(folder):
+    script = """
+import os, signal, threading
+import modeler
+threading.Timer(1.0, lambda: os.kill(os.getpid(), signal.SIGINT)).start()
+try:
+    modeler.write(frames=1000000, size=(64, 48), png="f%07d.png", video="all.webm")
+except KeyboardInterrupt:
+    names = os.listdir(".")
+    # The frames before stay; the video of the whole run is not put in place.
+    assert names and all(name.startswith("f") and name.endswith(".png") for name in names), names
+    print("interrupted")
+"""
+    done = subprocess.run([sys.executable, "-c", script], cwd=folder, capture_output=True,
+                          text=True, timeout=300)
+    assert done.stdout.strip() == "interrupted", done.stderr

@@ -93,9 +93,16 @@ def draw_sum(angle):
     return modeler.render(posed(angle), size=(96, 72)).tobytes()
 
 
-def test_a_forked_process_draws_in_a_context_of_its_own():
+def test_a_forked_process_draws_in_a_context_of_its_own(tmp_path):
     before = [draw_sum(a) for a in ANGLES]
+    # Forked while another thread writes a run of frames: the fork waits for the drawing.
+    run = threading.Thread(target=modeler.write,
+                           kwargs={"frames": 60, "size": (64, 48),
+                                   "png": str(tmp_path / "f%02d.png")})
+    run.start()
     with multiprocessing.get_context("fork").Pool(2) as pool:
         assert pool.map(draw_sum, ANGLES) == before
+    run.join()
+    assert len(list(tmp_path.iterdir())) == 60
     # The parent draws on after its children.
     assert [draw_sum(a) for a in ANGLES] == before
