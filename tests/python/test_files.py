@@ -191,9 +191,14 @@ print(sorted(os.listdir(".")))
 
 def test_ctrl_c_stops_a_long_run_between_frames(folder):
     script = """
-import os, signal, threading
+import os, signal, threading, time
 import modeler
-threading.Timer(1.0, lambda: os.kill(os.getpid(), signal.SIGINT)).start()
+def interrupt():
+    # Once the frames have begun: the names of a million frames are checked first.
+    while not os.path.exists("f0000001.png"):
+        time.sleep(0.01)
+    os.kill(os.getpid(), signal.SIGINT)
+threading.Thread(target=interrupt, daemon=True).start()
 try:
     modeler.write(frames=1000000, size=(64, 48), png="f%07d.png", video="all.webm")
 except KeyboardInterrupt:
