@@ -2,6 +2,7 @@
 // modeler-render's, every file format through the same plan and saves, and the joints'
 // places in a picture. Requests are read by modeler-render's own option parser, so a
 // refused request is refused in the command line's words.
+#include <pybind11/eval.h>
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "figure/animation_cycle.h"
+#include "formats/png_writer.h"
 #include "python/drawing.h"
 #include "python/pose_binding.h"
 #include "render/key_frames.h"
@@ -102,9 +104,25 @@ py::array Render(const py::object& pose, const py::object& size, const std::stri
   // The array owns the pixels as they were drawn: no copy.
   const py::capsule owner(
       data, [](void* held) { delete static_cast<std::vector<unsigned char>*>(held); });
-  return py::array_t<unsigned char>(
+  const py::array array = py::array_t<unsigned char>(
       {static_cast<py::ssize_t>(options.height), static_cast<py::ssize_t>(options.width), channels},
       data->data(), owner);
+  // A view as a Picture, which a notebook shows; numpy.asarray gives back the plain array.
+  return array.attr("view")(py::module_::import("modeler").attr("Picture"));
+}
+
+// The PNG of a picture array, (height, width, 3 or 4) of bytes; None for any other array.
+py::object PictureToPng(const py::array& given) {
+  const auto pixels = py::array_t<unsigned char, py::array::c_style>::ensure(given);
+  if (!pixels || pixels.ndim() != 3 || (pixels.shape(2) != 3 && pixels.shape(2) != 4) ||
+      pixels.shape(0) > INT_MAX || pixels.shape(1) > INT_MAX) {
+    return py::none();
+  }
+  const std::vector<unsigned char> png =
+      PngBytesTopDown(static_cast<int>(pixels.shape(1)), static_cast<int>(pixels.shape(0)),
+                      pixels.data(), static_cast<int>(pixels.shape(2)));
+  if (png.empty()) return py::none();
+  return py::bytes(reinterpret_cast<const char*>(png.data()), png.size());
 }
 
 py::dict JointRecord(const PictureJoint& joint) {
@@ -311,12 +329,38 @@ through modeler-render's own output plan, checks and atomic saves.)";
   for (const FigureJoint& joint : FigureJoints) joints.append(joint.name);
   module.attr("JOINTS") = py::tuple(joints);
 
+  module.def("_png", &PictureToPng, py::arg("picture"),
+             "The PNG file's bytes of a picture array, or None for an array that is none.");
+  // A subclass of NumPy's array in Python itself: NumPy's own subclassing, with nothing of
+  // the array's to copy or wrap.
+  py::exec(R"(
+def _picture_class():
+    import numpy
+
+    class Picture(numpy.ndarray):
+        """A picture from modeler.render: a NumPy array of (height, width, 3 or 4) bytes, top row
+first, that a notebook shows as a PNG. numpy.asarray(picture) is the plain array, no copy."""
+
+        def _repr_png_(self):
+            """The picture as a PNG file's bytes, for notebooks."""
+            return _png(self)
+
+    Picture.__module__ = "modeler"
+    return Picture
+
+
+Picture = _picture_class()
+del _picture_class
+)",
+           module.attr("__dict__"));
+
   module.def("render", &Render, py::arg("pose") = py::none(), py::kw_only(),
              py::arg("size") = py::make_tuple(800, 600), py::arg("mode") = "normal",
              py::arg("quality") = "medium", py::arg("antialias") = 1,
              py::arg("transparent") = false,
              R"(The picture of pose (None: the fresh start's) as a NumPy uint8 array of shape
-(height, width, 3), or (height, width, 4) with transparent, top row first: exactly the
+(height, width, 3), or (height, width, 4) with transparent, top row first (a
+modeler.Picture, which a notebook shows; numpy.asarray gives the plain array): exactly the
 pixels modeler-render --png writes for the same --size, --mode, --quality, --antialias and
 --transparent. Releases the GIL while drawing; calls from several threads draw in turn.)");
   module.def("joints", &Joints, py::arg("pose") = py::none(), py::kw_only(),

@@ -8,7 +8,7 @@ import numpy
 import pytest
 
 import modeler
-from conftest import POSED, cli_picture, write_text
+from conftest import POSED, cli_picture, decoded_png, write_text
 
 # (posed, size, mode, quality, antialias, transparent): the modes, a quality, antialiasing
 # and transparency, in an order that changes the mode from each request to the next, so a
@@ -54,6 +54,17 @@ def test_render_is_the_command_lines_png(folder):
             first = picture
     # After every other mode, size and setting the first request draws what it drew first.
     assert numpy.array_equal(modeler.render(posed, size=(800, 600)), first)
+
+
+def test_a_picture_is_an_array_a_notebook_shows(folder):
+    picture = modeler.render(posed(30), size=(160, 120), transparent=True)
+    plain = numpy.asarray(picture)
+    assert type(plain) is numpy.ndarray and numpy.shares_memory(plain, picture)
+    path = os.path.join(folder, "shown.png")
+    with open(path, "wb") as file:
+        file.write(picture._repr_png_())
+    assert numpy.array_equal(decoded_png(path, alpha=True), plain)
+    assert picture[:, :, 0]._repr_png_() is None
 
 
 def posed(angle):
