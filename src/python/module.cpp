@@ -345,7 +345,9 @@ first, that a notebook shows as a PNG. numpy.asarray(picture) is the plain array
             """The picture as a PNG file's bytes, for notebooks."""
             return _png(self)
 
+    # Named as modeler.Picture, so that pickle finds it there.
     Picture.__module__ = "modeler"
+    Picture.__qualname__ = "Picture"
     return Picture
 
 

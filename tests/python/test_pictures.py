@@ -2,6 +2,7 @@
 to call, from several threads at once and in forked processes."""
 import multiprocessing
 import os
+import pickle
 import threading
 
 import numpy
@@ -65,6 +66,7 @@ def test_a_picture_is_an_array_a_notebook_shows(folder):
         file.write(picture._repr_png_())
     assert numpy.array_equal(decoded_png(path, alpha=True), plain)
     assert picture[:, :, 0]._repr_png_() is None
+    assert numpy.array_equal(pickle.loads(pickle.dumps(picture)), plain)
 
 
 def posed(angle):
