@@ -345,6 +345,11 @@ first, that a notebook shows as a PNG. numpy.asarray(picture) is the plain array
             """The picture as a PNG file's bytes, for notebooks."""
             return _png(self)
 
+        def __array_wrap__(self, array, context=None):
+            """What NumPy computes from a picture is a plain array, or a number."""
+            plain = array.view(numpy.ndarray)
+            return plain[()] if plain.ndim == 0 else plain
+
     # Named as modeler.Picture, so that pickle finds it there.
     Picture.__module__ = "modeler"
     Picture.__qualname__ = "Picture"

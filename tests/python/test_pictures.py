@@ -67,6 +67,7 @@ def test_a_picture_is_an_array_a_notebook_shows(folder):
     assert numpy.array_equal(decoded_png(path, alpha=True), plain)
     assert picture[:, :, 0]._repr_png_() is None
     assert numpy.array_equal(pickle.loads(pickle.dumps(picture)), plain)
+    assert type(picture.sum()) is numpy.uint64 and type(picture * 2) is numpy.ndarray
 
 
 def posed(angle):
