@@ -128,7 +128,7 @@ def psnr(a, b):
 
 def test_videos_are_the_command_lines(folder, two):
     cli, python = two
-    for name in ("walk.mp4", "walk.gif"):
+    for name in ("walk.mp4", "walk.webm", "walk.gif"):
         status, told = run_render("--frames", 8, "--size", "96x72", "--video", name, cwd=cli)
         assert status == 0, told
         modeler.write(frames=8, size=(96, 72), video=name)
