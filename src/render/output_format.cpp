@@ -30,6 +30,11 @@ const OutputFormatInfo OutputFormats[] = {
      "with --frames, every frame as one video, by FILE's extension:\n"
      ".mp4 (H.264), .webm (VP9) or .gif, at --fps frames a second",
      true, false, true, nullptr},
+    {OutputFormat::Joints, "--joints",
+     "where the figure's joints are in the pictures, as JSON laid out\n"
+     "as COCO's keypoints: one record for each frame (one without\n"
+     "--frames), each joint's pixel, visibility, depth and 3D place",
+     false, true, true, nullptr},
 };
 
 const std::size_t OutputFormatCount = std::size(OutputFormats);

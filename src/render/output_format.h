@@ -6,7 +6,7 @@
 #include <string>
 
 // In the order of the table below, which is also the order of --help and of a frame's files.
-enum class OutputFormat { Bmp, Png, Ray, Pov, Gltf, Obj, Video };
+enum class OutputFormat { Bmp, Png, Ray, Pov, Gltf, Obj, Video, Joints };
 
 struct OutputFormatInfo {
   OutputFormat format;
