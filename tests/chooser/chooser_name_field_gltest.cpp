@@ -86,6 +86,10 @@ TEST_F(ToolkitChooser, OpenedForAnotherTypeTheChooserStaysInTheLastFolder) {
   EXPECT_EQ(second.mark, static_cast<int>(second.shown.size()));
 }
 
+void HideWindow(void* window) {
+  static_cast<Fl_Window*>(window)->hide();
+}
+
 // Runs once the chooser is open. On a busy machine the toolkit may show the chooser with the
 // keyboard on the chooser's window rather than on its Filename field, and the window system's
 // focus changes of the opening (focus leaving the program's window and coming back) arrive
@@ -99,7 +103,10 @@ void FocusChurnOnceShown(void* data) {
   Fl::handle(FL_UNFOCUS, chooser);
   Fl::handle(FL_FOCUS, chooser);
   *static_cast<bool*>(data) = Fl::focus() == field;
-  chooser->hide();
+  // Closed from the chooser's own loop: the toolkit runs the checks inside its show() as
+  // well, while it fills the preview of a chooser opened before, and a chooser hidden then is
+  // waited on still.
+  Fl::add_timeout(0.0, HideWindow, chooser);
 }
 
 TEST_F(ToolkitChooser, LateWindowFocusChangesLeaveTheKeyboardOnTheFilenameField) {
