@@ -549,6 +549,8 @@ TEST_F(RenderCommand, WritesEveryFormatAtAPathAsLongAsTheSystemTakes) {
 // A reader that stops taking for longer than the modeler's saves would wait, as `less` does
 // while nobody scrolls or a busy filter: the command waits for it, as `cat` does, whether it
 // writes into standard output or into a pipe by name, and the reader gets the whole file.
+// The modeler's limit is lowered for the command (MODELER_RENDER_TEST_READER_LIMIT_MS), so
+// that a pause of a second outlasts it ten times.
 TEST_F(RenderCommand, WaitsForAReaderThatPausesLongerThanTheModelersLimit) {
   ASSERT_EQ(Render({"--size", "64x48", "--gltf", "direct.gltf"}).status, 0);
   const std::string whole = ReadFile(folder.Path("direct.gltf"));
@@ -558,15 +560,19 @@ TEST_F(RenderCommand, WaitsForAReaderThatPausesLongerThanTheModelersLimit) {
     const char* command;
   };
   const Case cases[] = {
-      {"standard output", "exec \"$R\" --size 64x48 --gltf - >pipe"},
-      {"pipe by name", "exec \"$R\" --size 64x48 --gltf pipe"},
+      {"standard output",
+       "MODELER_RENDER_TEST_READER_LIMIT_MS=100 exec \"$R\" --size 64x48 "
+       "--gltf - >pipe"},
+      {"pipe by name",
+       "MODELER_RENDER_TEST_READER_LIMIT_MS=100 exec \"$R\" --size 64x48 "
+       "--gltf pipe"},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.name);
     const std::string pipe = folder.Path("pipe");
     ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);
-    // There before the command starts; once the first bytes came, it pauses a second longer
-    // than the modeler's limit, then reads up to the end of the file.
+    // There before the command starts; once the first bytes came, it pauses for a second,
+    // then reads up to the end of the file.
     const int reader = open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     ASSERT_GE(reader, 0);
     std::string received;
@@ -580,7 +586,7 @@ TEST_F(RenderCommand, WaitsForAReaderThatPausesLongerThanTheModelersLimit) {
         if (count == 0 || (count < 0 && errno != EAGAIN)) return;
         if (count > 0) received.append(buffer, static_cast<std::size_t>(count));
         if (!paused) {
-          std::this_thread::sleep_for(AtomicFile::stallLimit + std::chrono::seconds(1));
+          std::this_thread::sleep_for(std::chrono::seconds(1));
           paused = true;
         }
       }
