@@ -6,8 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -339,6 +341,30 @@ INSTANTIATE_TEST_SUITE_P(Requests, Refused, testing::ValuesIn(refusedCases),
                          [](const testing::TestParamInfo<RefusedCase>& info) {
                            return std::string(info.param.name);
                          });
+
+// The user guide's table of refusals ("What a run refuses" in docs/modeler-render.md) shows
+// lines the command gives: each example in it is, word for word, the line of a case above.
+TEST(RefusalsTable, EachExampleInTheGuideIsALineTheCommandGives) {
+  const std::string guide = ReadFile(std::string(MODELER_TEST_DATA) + "/../docs/modeler-render.md");
+  const std::size_t start = guide.find("\n## What a run refuses\n");
+  ASSERT_NE(start, std::string::npos) << "the guide has no section of refusals";
+  const std::size_t end = guide.find("\n## ", start + 1);
+  std::istringstream section(guide.substr(start, end - start));
+  int examples = 0;
+  for (std::string line; std::getline(section, line);) {
+    // A row ends in its example, the line as the command writes it in backticks.
+    const std::size_t close = line.rfind("` |");
+    const std::size_t open = line.rfind("| `", close);
+    if (line.compare(0, 2, "| ") != 0 || close == std::string::npos || open == std::string::npos)
+      continue;
+    const std::string example = line.substr(open + 3, close - open - 3);
+    examples++;
+    const bool given = std::any_of(std::begin(refusedCases), std::end(refusedCases),
+                                   [&](const RefusedCase& c) { return c.message == example; });
+    EXPECT_TRUE(given) << "no case of the refusals gives: " << example;
+  }
+  EXPECT_GT(examples, 0) << "the section has no table of refusals";
+}
 
 // A pose file of a gigabyte, made as a hole after a pose: refused at once as unreadable,
 // nothing drawn or written. One line that names it.
