@@ -16,6 +16,7 @@
 #include "app/modeler_windows.h"
 #include "formats/bmp_writer.h"
 #include "support/bench_application.h"
+#include "support/bench_process.h"
 #include "view/modeler_view.h"
 
 namespace {
@@ -23,6 +24,7 @@ namespace {
 std::string diskFolder;
 std::string memoryFolder;
 
+// A folder in memory, beside the one on disk.
 std::string MakeFolder(const char* parent) {
   std::string pattern = std::string(parent) + "/modeler-bench-XXXXXX";
   std::vector<char> name(pattern.begin(), pattern.end());
@@ -80,8 +82,7 @@ int main(int argc, char** argv) {
   StartBenchApplication();
   ModelerWindows* windows = BenchWindows();
   ResizeModelWindow(800, 600);
-  const char* tmp = std::getenv("TMPDIR");
-  diskFolder = MakeFolder(tmp && *tmp ? tmp : "/tmp");
+  diskFolder = MakeBenchFolder("bench");
   memoryFolder = access("/dev/shm", W_OK) == 0 ? MakeFolder("/dev/shm") : "";
 
   const int saves = BenchFrames(300);

@@ -5,11 +5,7 @@
 //   MODELER_BENCH_GLTF_FRAMES   the long cycles' key counts, separated by commas
 //                               (default 100000,1000000)
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -19,8 +15,7 @@
 #include <vector>
 
 #include "support/bench_application.h"
-
-extern char** environ;
+#include "support/bench_process.h"
 
 namespace {
 
@@ -37,36 +32,14 @@ struct Run {
 // scratch folder, with no DISPLAY and its messages discarded; the file is removed after.
 Run RunOnce(int frames, const char* extension) {
   const std::string file = std::string("cycle.") + extension;
-  const std::vector<std::string> args = {MODELER_RENDER, "--frames", std::to_string(frames),
-                                         "--gltf", file};
-  std::vector<char*> argv;
-  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-  argv.push_back(nullptr);
-  std::vector<char*> env;
-  for (char** entry = environ; *entry; entry++) {
-    if (std::strncmp(*entry, "DISPLAY=", 8) != 0) env.push_back(*entry);
-  }
-  env.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+  const ProcessRun process =
+      RunProcess(MODELER_RENDER, {"--frames", std::to_string(frames), "--gltf", file}, folder);
   Run run;
-  const double start = Now();
-  pid_t child = 0;
-  const int failed =
-      posix_spawn(&child, MODELER_RENDER, &actions, nullptr, argv.data(), env.data());
-  posix_spawn_file_actions_destroy(&actions);
-  int status = 0;
-  rusage usage;
-  if (failed || wait4(child, &status, 0, &usage) != child) return run;
-  run.seconds = Now() - start;
-  run.peakKiB = usage.ru_maxrss;
+  run.seconds = process.seconds;
+  run.peakKiB = process.peakKiB;
   const std::string path = folder + "/" + file;
   struct stat written;
-  run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 && stat(path.c_str(), &written) == 0;
+  run.ok = process.succeeded && stat(path.c_str(), &written) == 0;
   run.fileBytes = run.ok ? written.st_size : 0;
   unlink(path.c_str());
   return run;
@@ -115,12 +88,11 @@ void MeasureCycle(benchmark::State& state, int frames, const char* extension) {
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  char name[] = "/tmp/modeler-gltf-bench-XXXXXX";
-  if (!mkdtemp(name)) {
+  folder = MakeBenchFolder("gltf-bench");
+  if (folder.empty()) {
     std::perror("mkdtemp");
     return 1;
   }
-  folder = name;
   for (const int frames : LongCycles()) {
     for (const char* extension : {"glb", "gltf"}) {
       benchmark::RegisterBenchmark(Format("GltfCycle/%d/%s", frames, extension).c_str(),

@@ -12,6 +12,7 @@
 
 #include "render/output_check.h"
 #include "support/bench_application.h"
+#include "support/bench_process.h"
 
 namespace {
 
@@ -48,12 +49,11 @@ void MeasureCheck(benchmark::State& state, int frames) {
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  char name[] = "/tmp/modeler-check-bench-XXXXXX";
-  if (!mkdtemp(name)) {
+  folder = MakeBenchFolder("check-bench");
+  if (folder.empty()) {
     std::perror("mkdtemp");
     return 1;
   }
-  folder = name;
   const struct {
     int frames;
     int runs;

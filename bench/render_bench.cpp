@@ -8,10 +8,6 @@
 // process, at both sizes. Each figure is the median of several runs of the real command.
 //   MODELER_BENCH_RUNS    runs per figure (default 5; single pictures 4 times as many)
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,8 +20,7 @@
 
 #include "formats/video_encoder.h"
 #include "support/bench_application.h"
-
-extern char** environ;
+#include "support/bench_process.h"
 
 namespace {
 
@@ -40,37 +35,12 @@ int Runs() {
 // the wall-clock seconds it took, or a negative number when it failed. With cpu, also the
 // CPU seconds, user and system, that the process and its threads took.
 double RunOnce(const std::vector<std::string>& args, double* cpu = nullptr) {
-  std::vector<char*> argv = {const_cast<char*>(MODELER_RENDER)};
-  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-  argv.push_back(nullptr);
-  std::vector<char*> env;
-  for (char** entry = environ; *entry; entry++) {
-    if (std::strncmp(*entry, "DISPLAY=", 8) != 0) env.push_back(*entry);
-  }
-  env.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-  const double start = Now();
-  pid_t child = 0;
-  const int failed =
-      posix_spawn(&child, MODELER_RENDER, &actions, nullptr, argv.data(), env.data());
-  posix_spawn_file_actions_destroy(&actions);
-  int status = 0;
-  struct rusage usage = {};
-  if (failed || wait4(child, &status, 0, &usage) != child) return -1;
-  const double seconds = Now() - start;
-  if (cpu) {
-    *cpu = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
-           usage.ru_stime.tv_usec / 1e6;
-  }
+  const ProcessRun run = RunProcess(MODELER_RENDER, args, folder);
+  if (cpu) *cpu = run.cpuSeconds;
   // Each run writes its files anew, as into an empty folder.
   const std::string clean = "rm -f '" + folder + "'/*";
   if (std::system(clean.c_str()) != 0) return -1;
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
+  return run.succeeded ? run.seconds : -1;
 }
 
 // One run of the command per iteration of the benchmark; the seconds of each, or none when
@@ -252,12 +222,11 @@ void MeasureVideo(benchmark::State& state, int viewIndex, const char* output) {
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  char name[] = "/tmp/modeler-render-bench-XXXXXX";
-  if (!mkdtemp(name)) {
+  folder = MakeBenchFolder("render-bench");
+  if (folder.empty()) {
     std::perror("mkdtemp");
     return 1;
   }
-  folder = name;
   const int runs = Runs();
   const int frames = 100;
 

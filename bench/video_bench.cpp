@@ -12,7 +12,6 @@
 #include <fcntl.h>
 #include <malloc.h>
 #include <png.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,8 +27,7 @@
 #include "formats/png_writer.h"
 #include "formats/video_writer.h"
 #include "support/bench_application.h"
-
-extern char** environ;
+#include "support/bench_process.h"
 
 namespace {
 
@@ -84,30 +82,10 @@ bool DrawFrames(const View& view) {
   if (frames.view == &view) return true;
   frames = Frames();
   const std::string pattern = "frame-%03d.png";
-  const std::vector<std::string> args = {MODELER_RENDER,
-                                         "--size",
-                                         view.size,
-                                         "--quality",
-                                         view.quality,
-                                         "--frames",
-                                         std::to_string(frameCount),
-                                         "--png",
-                                         pattern};
-  std::vector<char*> argv;
-  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-  pid_t child = 0;
-  const bool spawned =
-      posix_spawn(&child, MODELER_RENDER, &actions, nullptr, argv.data(), environ) == 0;
-  posix_spawn_file_actions_destroy(&actions);
-  int status = 0;
-  if (!spawned || waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
-      WEXITSTATUS(status) != 0) {
-    return false;
-  }
+  const std::vector<std::string> args = {"--size",     view.size,  "--quality",
+                                         view.quality, "--frames", std::to_string(frameCount),
+                                         "--png",      pattern};
+  if (!RunProcess(MODELER_RENDER, args, folder).succeeded) return false;
   const std::size_t row = 3 * view.width;
   for (int i = 0; i < frameCount; i++) {
     png_image image;
@@ -265,12 +243,11 @@ void MeasureMemory(benchmark::State& state, Output output) {
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  char name[] = "/tmp/modeler-video-bench-XXXXXX";
-  if (!mkdtemp(name)) {
+  folder = MakeBenchFolder("video-bench");
+  if (folder.empty()) {
     std::perror("mkdtemp");
     return 1;
   }
-  folder = name;
   const int runs = Runs();
 
   for (const View& view : views) {

@@ -7,6 +7,7 @@
 #include <FL/filename.H>
 
 #include <cstring>
+#include <map>
 #include <string>
 
 #include "chooser/chooser_focus.h"
@@ -18,6 +19,32 @@ namespace {
 Fl_Callback* chooserHandler = nullptr;
 // Whether the opening of the chooser being watched has been seen to.
 bool openingSeen = false;
+
+// A chooser closed while it is still opening (Cancel clicked, or Escape or Enter pressed,
+// while the toolkit fills its preview, which runs the event loop inside its show()) is shown
+// again by the toolkit, as its show() ends by handing the keyboard to the Filename field. So
+// the callbacks that may close it note the closing, and a chooser closed while watched is
+// closed again should it show once more.
+bool closedWhileWatched = false;
+// The chooser's own callbacks, which the noting wraps, for each of its widgets.
+std::map<Fl_Widget*, Fl_Callback*> closingCallbacks;
+
+void NoteClosing(Fl_Widget* widget, void* data) {
+  Fl_Window* window = widget->as_window() ? widget->as_window() : widget->top_window();
+  closingCallbacks[widget](widget, data);
+  if (!window->shown()) closedWhileWatched = true;
+}
+
+// Wraps the callback of the chooser's window and of every widget in it but the Filename field.
+void NoteClosingOf(Fl_Widget* widget, Fl_Widget* field) {
+  if (widget != field && widget->callback() != NoteClosing) {
+    closingCallbacks[widget] = widget->callback();
+    widget->callback(NoteClosing);
+  }
+  if (Fl_Group* group = widget->as_group()) {
+    for (int i = 0; i < group->children(); i++) NoteClosingOf(group->child(i), field);
+  }
+}
 
 // The chooser is the user data of its window, as the toolkit's own callbacks find it.
 Fl_File_Chooser* ChooserOf(Fl_Widget* widget) {
@@ -32,7 +59,9 @@ void MendAroundChooser(Fl_Widget* widget, void* data) {
   // The chooser rewrites the text, so keep a copy of what the change made of it.
   const std::string typed = field->value();
   const int typedPosition = field->position();
+  Fl_Window* chooser = field->top_window();
   chooserHandler(widget, data);
+  if (!chooser->shown()) closedWhileWatched = true;
   MendNameField(field, typed.c_str(), typedPosition);
 }
 
@@ -77,6 +106,10 @@ void OpenInLastFolder(Fl_Input* field) {
 // Runs before every wait of the chooser's event loop, so the chooser is seen to before the
 // first key reaches it.
 void SeeToShownChooser(void*) {
+  if (closedWhileWatched && watchedField && watchedField->top_window()->shown()) {
+    watchedField->top_window()->hide();
+    return;
+  }
   for (Fl_Window* window = Fl::first_window(); window; window = Fl::next_window(window)) {
     Fl_File_Input* field = FindNameField(window);
     if (!field) continue;
@@ -85,6 +118,7 @@ void SeeToShownChooser(void*) {
       if (watchedField) Fl::release_widget_pointer(watchedField);
       watchedField = field;
       Fl::watch_widget_pointer(watchedField);
+      NoteClosingOf(window, field);
       OpenInLastFolder(field);
       KeepChooserFocusOn(field);
     }
@@ -105,6 +139,7 @@ bool EndsWith(const std::string& text, const char* end) {
 
 void WatchForFileChooser() {
   openingSeen = false;
+  closedWhileWatched = false;
   Fl::add_check(SeeToShownChooser);
 }
 

@@ -19,7 +19,8 @@ class Fl_Input;
 // While watching, the chooser that is shown opens in its last folder (or the nearest one
 // above it that exists), and its field's callback is wrapped so that each change is mended
 // around the chooser's own handling of it. The toolkit keeps one chooser for every call, and
-// the wrap stays with it. Watch only around a call of fl_file_chooser.
+// the wrap stays with it. A chooser closed while it is still opening stays closed, where the
+// toolkit would show it again. Watch only around a call of fl_file_chooser.
 void WatchForFileChooser();
 void StopWatchingForFileChooser();
 

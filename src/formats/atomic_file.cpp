@@ -140,6 +140,9 @@ ssize_t WriteWithoutSignals(int fd, const char* data, size_t size) {
 
 // Set once at the start of a program that has no window to keep alive.
 std::atomic<bool> waitsWithoutLimit{false};
+// The limits in force, in milliseconds: the modeler's, unless a test set its own.
+std::atomic<long long> stallMilliseconds{AtomicFile::stallLimit.count()};
+std::atomic<long long> pipeMilliseconds{AtomicFile::pipeLimit.count()};
 
 }  // namespace
 
@@ -166,8 +169,15 @@ void AtomicFile::WaitForReadersWithoutLimit() {
   waitsWithoutLimit = true;
 }
 
+void AtomicFile::SetReaderLimits(std::chrono::milliseconds stall, std::chrono::milliseconds whole) {
+  stallMilliseconds = stall.count();
+  pipeMilliseconds = whole.count();
+}
+
 bool AtomicFile::WaitForRoom() {
-  const Clock::time_point deadline = std::min(lastProgress_ + stallLimit, opened_ + pipeLimit);
+  const Clock::time_point deadline =
+      std::min(lastProgress_ + std::chrono::milliseconds(stallMilliseconds.load()),
+               opened_ + std::chrono::milliseconds(pipeMilliseconds.load()));
   for (;;) {
     int timeout = -1;
     if (!waitsWithoutLimit) {

@@ -56,6 +56,9 @@ class AtomicFile {
   // reader takes, as `cat` does, instead of failing after the limits above: for a program
   // with no window, such as a filter in a shell's pipeline whose reader pauses.
   static void WaitForReadersWithoutLimit();
+  // For tests that show the limits without waiting them out: from now on, for the whole
+  // process, a save into a pipe or a device fails after these instead of the limits above.
+  static void SetReaderLimits(std::chrono::milliseconds stall, std::chrono::milliseconds whole);
 
   AtomicFile();
   // Abandons a file that is still open.

@@ -1,6 +1,7 @@
 #include "formats/gltf_writer.h"
 
 #include <tiny_gltf.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cerrno>
@@ -20,7 +21,6 @@
 #include "draw/scene_nodes.h"
 #include "draw/scene_transform.h"
 #include "formats/save_file.h"
-#include "formats/tinygltf_base64.h"
 
 namespace {
 
@@ -465,37 +465,99 @@ class FileStreamBuffer : public std::streambuf {
   FILE* file_;
 };
 
+// The Base64 text of bytes, padded with "=" to a whole group of four characters.
+void WriteBase64(const unsigned char* bytes, std::size_t size, std::ostream& out) {
+  static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  char group[4];
+  for (std::size_t at = 0; at < size; at += 3) {
+    const std::size_t left = size - at;
+    const std::uint32_t bits = static_cast<std::uint32_t>(bytes[at]) << 16 |
+                               (left > 1 ? static_cast<std::uint32_t>(bytes[at + 1]) << 8 : 0) |
+                               (left > 2 ? bytes[at + 2] : 0);
+    group[0] = digits[bits >> 18 & 63];
+    group[1] = digits[bits >> 12 & 63];
+    group[2] = left > 1 ? digits[bits >> 6 & 63] : '=';
+    group[3] = left > 2 ? digits[bits & 63] : '=';
+    out.write(group, 4);
+  }
+}
+
+// Writes a JSON document laid out as tinygltf lays out a .gltf file (two spaces a level), with
+// one string, the buffer's data URI, followed by the buffer's Base64 text made piece by piece
+// into the stream: tinygltf would hold the buffer, its text and two copies of that text at
+// once, some four times the file's size.
+class EmbeddedWriter {
+ public:
+  EmbeddedWriter(std::ostream& out, const nlohmann::ordered_json* uri,
+                 const std::vector<unsigned char>& data)
+      : out_(out), uri_(uri), data_(data) {}
+
+  void Write(const nlohmann::ordered_json& value, int depth) {
+    if (value.is_object() && !value.empty()) {
+      out_ << "{\n";
+      bool first = true;
+      for (const auto& member : value.items()) {
+        if (!first) out_ << ",\n";
+        first = false;
+        Indent(depth + 1);
+        out_ << nlohmann::ordered_json(member.key()).dump() << ": ";
+        Write(member.value(), depth + 1);
+      }
+      out_ << "\n";
+      Indent(depth);
+      out_ << "}";
+    } else if (value.is_array() && !value.empty()) {
+      out_ << "[\n";
+      for (std::size_t i = 0; i < value.size(); i++) {
+        if (i > 0) out_ << ",\n";
+        Indent(depth + 1);
+        Write(value[i], depth + 1);
+      }
+      out_ << "\n";
+      Indent(depth);
+      out_ << "]";
+    } else if (&value == uri_) {
+      const std::string text = value.dump();
+      out_.write(text.data(), static_cast<std::streamsize>(text.size() - 1));
+      WriteBase64(data_.data(), data_.size(), out_);
+      out_ << '"';
+    } else {
+      out_ << value.dump();
+    }
+  }
+
+ private:
+  void Indent(int depth) {
+    for (int i = 0; i < depth; i++) out_ << "  ";
+  }
+
+  std::ostream& out_;
+  const nlohmann::ordered_json* uri_;
+  const std::vector<unsigned char>& data_;
+};
+
 // Writes the model as a .gltf file with its buffer embedded, byte for byte as tinygltf writes
-// it, but with the buffer's Base64 text made piece by piece into the stream: tinygltf would
-// hold the buffer, its text and two copies of that text at once, some four times the file's
-// size. tinygltf writes the JSON of the model with an empty buffer, and the buffer's length
-// and text go into their places in it. False when the JSON is not as expected.
+// it, but with the buffer's text streamed (EmbeddedWriter). tinygltf makes the JSON of the
+// model with an empty buffer, and the buffer's length and text go into the parsed document.
+// False when the document is not as expected.
 bool WriteEmbedded(tinygltf::Model* model, std::ostream& out) {
   std::vector<unsigned char> data;
   data.swap(model->buffers[0].data);
-  std::ostringstream json;
+  std::ostringstream text;
   tinygltf::TinyGLTF gltf;
-  if (!gltf.WriteGltfSceneToStream(model, json, true, false)) return false;
-  const std::string text = json.str();
-  const std::string uri = "\"uri\": \"data:application/octet-stream;base64,";
-  const std::string emptyLength = "\"byteLength\": 0";
-  const std::size_t uriAt = text.find(uri);
-  if (uriAt == std::string::npos || text.find(uri, uriAt + 1) != std::string::npos) return false;
-  const std::size_t lengthAt = text.rfind(emptyLength, uriAt);
-  if (lengthAt == std::string::npos) return false;
-  const std::size_t lengthEnd = lengthAt + emptyLength.size();
-  if (text.find_first_not_of(",\n ", lengthEnd) != uriAt) return false;
-  const std::size_t dataAt = uriAt + uri.size();
-  out.write(text.data(), static_cast<std::streamsize>(lengthAt));
-  out << "\"byteLength\": " << std::to_string(data.size());
-  out.write(text.data() + lengthEnd, static_cast<std::streamsize>(dataAt - lengthEnd));
-  // Whole groups of three bytes, which Base64 writes as four characters of their own.
-  const std::size_t piece = 3 << 16;
-  for (std::size_t at = 0; at < data.size(); at += piece) {
-    const std::size_t size = std::min(piece, data.size() - at);
-    out << EncodeBase64(&data[at], static_cast<unsigned>(size));
+  if (!gltf.WriteGltfSceneToStream(model, text, true, false)) return false;
+  nlohmann::ordered_json document = nlohmann::ordered_json::parse(text.str(), nullptr, false);
+  text.str(std::string());
+  if (!document.is_object() || !document.contains("buffers") || !document["buffers"].is_array() ||
+      document["buffers"].size() != 1 || !document["buffers"][0].contains("uri") ||
+      !document["buffers"][0]["uri"].is_string()) {
+    return false;
   }
-  out.write(text.data() + dataAt, static_cast<std::streamsize>(text.size() - dataAt));
+  nlohmann::ordered_json& buffer = document["buffers"][0];
+  buffer["byteLength"] = data.size();
+  EmbeddedWriter(out, &buffer["uri"], data).Write(document, 0);
+  // As tinygltf ends the file.
+  out << std::endl;
   return static_cast<bool>(out);
 }
 

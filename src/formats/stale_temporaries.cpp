@@ -4,11 +4,13 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <map>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -46,7 +48,19 @@ std::string StemOfTemporary(const std::string& entry) {
   return body.substr(0, dot + 1);
 }
 
-using FolderKey = std::pair<dev_t, ino_t>;
+// A folder by its device, inode and birth time: a folder removed and made again may get the
+// same inode, and is then another folder, to be read anew. Where the file system keeps no
+// birth time (NFS) the time is zero, and the inode alone tells.
+using FolderKey = std::tuple<dev_t, ino_t, long long, unsigned>;
+
+bool KeyOf(int folder, FolderKey* key) {
+  struct statx status;
+  if (statx(folder, "", AT_EMPTY_PATH, STATX_INO | STATX_BTIME, &status) != 0) return false;
+  const bool born = (status.stx_mask & STATX_BTIME) != 0;
+  *key = FolderKey(makedev(status.stx_dev_major, status.stx_dev_minor), status.stx_ino,
+                   born ? status.stx_btime.tv_sec : 0, born ? status.stx_btime.tv_nsec : 0);
+  return true;
+}
 
 // The temporary names each folder held when this process first saved there, by stem.
 std::map<FolderKey, std::multimap<std::string, std::string>>& FoldersRead() {
@@ -106,12 +120,11 @@ bool HoldTemporaryFile(int fd) {
 
 void RemoveStaleTemporaryFiles(int folder, const std::string& name) {
   const int error = errno;
-  struct stat status;
-  if (fstat(folder, &status) != 0) {
+  FolderKey key;
+  if (!KeyOf(folder, &key)) {
     errno = error;
     return;
   }
-  const FolderKey key(status.st_dev, status.st_ino);
   auto& folders = FoldersRead();
   auto found = folders.find(key);
   if (found == folders.end()) found = folders.emplace(key, ReadTemporaryNames(folder)).first;

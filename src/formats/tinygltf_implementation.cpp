@@ -3,9 +3,3 @@
 // into our files, so tinygltf is built without its image reading and writing.
 #define TINYGLTF_IMPLEMENTATION
 #include <tiny_gltf.h>
-
-#include "formats/tinygltf_base64.h"
-
-std::string EncodeBase64(const unsigned char* bytes, unsigned size) {
-  return tinygltf::base64_encode(bytes, size);
-}

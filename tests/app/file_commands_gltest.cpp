@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -20,6 +21,7 @@
 
 #include "app/modeler_application.h"
 #include "app/modeler_windows.h"
+#include "formats/atomic_file.h"
 #include "formats/bmp_writer.h"
 #include "support/bmp_decode.h"
 #include "support/fake_dialogs.h"
@@ -404,7 +406,8 @@ void PrintTo(const PipeCase& test, std::ostream* out) {
 class BitmapIntoAPipe : public FileCommands, public testing::WithParamInterface<PipeCase> {};
 
 // In a child process that keeps the default action of SIGPIPE, which would end it, and that
-// an alarm ends if the save hangs; the program must go on, and the next save work.
+// an alarm ends if the save hangs; the program must go on, and the next save work. A reader
+// that stops meets limits lowered for the test (the formats tests wait out the real ones).
 TEST_P(BitmapIntoAPipe, FinishesOrFailsWithAnAlertAndTheProgramGoesOn) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   const PipeCase& test = GetParam();
@@ -413,6 +416,10 @@ TEST_P(BitmapIntoAPipe, FinishesOrFailsWithAnAlertAndTheProgramGoesOn) {
   EXPECT_EXIT(
       {
         alarm(120);
+        if (test.behaviour == PipeReader::NeverReads) {
+          AtomicFile::SetReaderLimits(std::chrono::milliseconds(100),
+                                      std::chrono::milliseconds(100));
+        }
         std::unique_ptr<PipeReader> reader;
         if (test.reader) reader = std::make_unique<PipeReader>(pipe, test.behaviour);
         FakeDialogs dialogs;

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "app/user_dialogs.h"
@@ -60,9 +61,11 @@ void AnswerOnceShown(void* data) {
   opening->position = field->position();
   opening->mark = field->mark();
   opening->folder = static_cast<Fl_File_Chooser*>(field->top_window()->user_data())->directory();
-  field->value(opening->answer.c_str());
-  field->top_window()->hide();
   Fl::remove_check(AnswerOnceShown, data);
+  // Confirmed as a person confirms a name: Enter in the field.
+  field->value(opening->answer.c_str());
+  Fl::e_keysym = FL_Enter;
+  field->do_callback();
 }
 
 std::string Choose(const char* title, const char* pattern, Opening* opening) {
@@ -86,10 +89,25 @@ TEST_F(ToolkitChooser, OpenedForAnotherTypeTheChooserStaysInTheLastFolder) {
   EXPECT_EQ(second.mark, static_cast<int>(second.shown.size()));
 }
 
+// Clicks the chooser's Cancel button, as a person closes it.
+bool PressCancel(Fl_Group* group) {
+  for (int i = 0; i < group->children(); i++) {
+    Fl_Widget* child = group->child(i);
+    if (child->label() && std::strcmp(child->label(), "Cancel") == 0) {
+      child->do_callback();
+      return true;
+    }
+    if (child->as_group() && PressCancel(child->as_group())) return true;
+  }
+  return false;
+}
+
 // Runs once the chooser is open. On a busy machine the toolkit may show the chooser with the
 // keyboard on the chooser's window rather than on its Filename field, and the window system's
 // focus changes of the opening (focus leaving the program's window and coming back) arrive
-// only now; then where a typed key would go is noted and the chooser closed.
+// only now; then where a typed key would go is noted and the chooser cancelled. Opened again
+// after a choice, the toolkit runs the checks inside its show() as it fills the preview: a
+// chooser cancelled there must stay closed, as the toolkit would show it again.
 void FocusChurnOnceShown(void* data) {
   Fl_File_Input* field = ShownNameField();
   if (!field) return;
@@ -99,13 +117,19 @@ void FocusChurnOnceShown(void* data) {
   Fl::handle(FL_UNFOCUS, chooser);
   Fl::handle(FL_FOCUS, chooser);
   *static_cast<bool*>(data) = Fl::focus() == field;
-  chooser->hide();
+  EXPECT_TRUE(PressCancel(chooser));
 }
 
 TEST_F(ToolkitChooser, LateWindowFocusChangesLeaveTheKeyboardOnTheFilenameField) {
+  // Opened once for a choice first, as in a session.
+  Opening first;
+  first.answer = folder.Path("scene.ray");
+  EXPECT_EQ(Choose("Save RAY File", "*.ray", &first), first.answer);
+
   bool keyboardOnField = false;
   Fl::add_check(FocusChurnOnceShown, &keyboardOnField);
-  chooseFile("Save RAY File", "*.ray");
+  EXPECT_EQ(chooseFile("Save RAY File", "*.ray"), nullptr);
   EXPECT_TRUE(keyboardOnField) << "the first keys typed would miss the Filename field";
+  EXPECT_EQ(Fl::first_window(), nullptr) << "a chooser cancelled while it opened is shown again";
 }
 }  // namespace

@@ -115,8 +115,15 @@ struct ChooserStep {
   void* data;
 };
 
+// Every step works in the working folder, where the test made its files. A chooser opened
+// earlier in the process opens in the folder it was last in, as it does for a person, who
+// then goes to the folder first.
 void RunStepOnce(void* data) {
   Fl::remove_idle(RunStepOnce, data);
+  char folder[PATH_MAX];
+  if (getcwd(folder, sizeof folder)) {
+    static_cast<Fl_File_Chooser*>(Fl::modal()->user_data())->directory(folder);
+  }
   const ChooserStep* step = static_cast<const ChooserStep*>(data);
   step->run(step->data);
 }

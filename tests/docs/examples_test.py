@@ -138,8 +138,11 @@ def prepare(folder, source, build):
         with open(os.path.join(folder, name), "w") as f:
             f.write(text)
     os.symlink(build, os.path.join(folder, "build"))
-    for name in ("tests", "data", "scripts", ".cache"):
+    for name in ("tests", "scripts", ".cache"):
         os.symlink(os.path.join(source, name), os.path.join(folder, name))
+    # A copy: an example that writes into data/ must not change the clone's, which holds what
+    # is installed.
+    shutil.copytree(os.path.join(source, "data"), os.path.join(folder, "data"), symlinks=True)
     os.mkdir(os.path.join(folder, "home"))
 
 

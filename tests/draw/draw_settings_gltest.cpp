@@ -8,6 +8,7 @@
 
 #include "draw/primitives.h"
 #include "support/gl_test_window.h"
+#include "support/kept_draw_settings.h"
 #include "view/modeler_view.h"
 
 namespace {
@@ -29,6 +30,7 @@ Colour CurrentColour() {
 }  // namespace
 
 TEST(DrawSettings, ColourCallsSetTheMaterialOnlyInNormalMode) {
+  KeptDrawSettings settings;
   GlTestWindow window;
   window.view->make_current();
 

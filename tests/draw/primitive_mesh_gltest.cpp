@@ -15,6 +15,7 @@
 #include "draw/primitives.h"
 #include "support/gl_capture.h"
 #include "support/gl_test_window.h"
+#include "support/kept_draw_settings.h"
 #include "view/modeler_view.h"
 
 namespace {
@@ -74,8 +75,8 @@ class PrimitiveMeshTest : public testing::Test {
     glLoadIdentity();
     SelectDrawMode(Normal);
   }
-  void TearDown() override { SelectQuality(Medium); }
 
+  KeptDrawSettings settings;
   GlTestWindow window;
 };
 

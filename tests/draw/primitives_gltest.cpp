@@ -14,6 +14,7 @@
 #include "draw/scene_sink.h"
 #include "formats/ray_scene.h"
 #include "support/gl_test_window.h"
+#include "support/kept_draw_settings.h"
 #include "support/temp_folder.h"
 #include "view/modeler_view.h"
 
@@ -131,6 +132,7 @@ class PrimitivesTest : public testing::Test {
     glLoadIdentity();
   }
 
+  KeptDrawSettings settings;
   GlTestWindow window;
 };
 

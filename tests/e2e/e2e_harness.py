@@ -21,7 +21,7 @@ import traceback
 
 from expectations import DEFAULT_TIMEOUT, ScenarioFailure, expect, poll
 from picture import Picture, is_ink, read_text
-from x_display import Window, XServer, die_with_parent, paint_over, send_close_request
+from x_display import Window, die_with_parent, paint_over, send_close_request
 
 CONTROL_TITLE = "Tolvan Modeler (SP04)"
 MODEL_TITLE = "Model"
@@ -88,7 +88,7 @@ class Session:
             stale = os.path.join(artifacts, f"{name}-{label}.png")
             if os.path.exists(stale):
                 os.remove(stale)
-        self.server = None
+        self.display = None
         self.modeler = None
         self.control = None
         self.model = None
@@ -97,9 +97,14 @@ class Session:
     # ----- lifetime -----
 
     def start(self):
-        self.server = XServer(os.path.join(self.root, "xvfb.log"))
+        # A private Xvfb, so scenarios running side by side never share pointer or focus:
+        # CTest starts each scenario through private_display, which sets DISPLAY.
+        self.display = os.environ.get("DISPLAY")
+        if not self.display:
+            raise ScenarioFailure("no X display: run the scenario through "
+                                  "build/tests/private_display, as CTest does")
         self.env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": self.home,
-                    "DISPLAY": self.server.display, "LANG": "C.UTF-8"}
+                    "DISPLAY": self.display, "LANG": "C.UTF-8"}
         self.stdout = open(os.path.join(self.root, "modeler.out"), "wb")
         self.stderr = open(os.path.join(self.root, "modeler.err"), "wb")
         self.launch()
@@ -155,8 +160,6 @@ class Session:
             if self.modeler and self.modeler.poll() is None:
                 os.kill(self.modeler.pid, signal.SIGKILL)
                 self.modeler.wait()
-            if self.server:
-                self.server.stop()
             for stream in ("stdout", "stderr"):
                 if hasattr(self, stream):
                     getattr(self, stream).close()
@@ -325,10 +328,10 @@ class Session:
                timeout=DEFAULT_TIMEOUT + len(text) * delay_ms / 1000)
 
     def close_request(self, window):
-        send_close_request(self.server.display, window.id)
+        send_close_request(self.display, window.id)
 
     def paint_over(self, window, box, rgb):
-        paint_over(self.server.display, window.id, box, rgb)
+        paint_over(self.display, window.id, box, rgb)
 
     # ----- menus -----
 

@@ -1,17 +1,12 @@
-"""A private X server for one scenario, and the two X requests that no command-line tool here
-sends: a window manager's close request, and painting over another client's window."""
+"""The two X requests that no command-line tool here sends: a window manager's close request,
+and painting over another client's window. The scenario's private X server is started by
+build/tests/private_display, as for the gl tests."""
 
 import ctypes
 import ctypes.util
-import os
-import select
 import signal
-import subprocess
-import time
 
-from expectations import DEFAULT_TIMEOUT, ScenarioFailure, expect
-
-SCREEN = (1600, 1200)
+from expectations import expect
 
 
 class Window:
@@ -25,49 +20,6 @@ class Window:
 
     def __repr__(self):
         return f"Window({self.id:#x} {self.name!r} {self.width}x{self.height}+{self.x}+{self.y})"
-
-
-class XServer:
-    """A private Xvfb, so scenarios running side by side never share pointer or focus."""
-
-    def __init__(self, log_path):
-        read_end, write_end = os.pipe()
-        self.log = open(log_path, "wb")
-        self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-             f"{SCREEN[0]}x{SCREEN[1]}x24", "-nolisten", "tcp", "-noreset"],
-            pass_fds=(write_end,), stdout=self.log, stderr=subprocess.STDOUT,
-            preexec_fn=die_with_parent)
-        os.close(write_end)
-        # Xvfb picks a free display number itself and writes it once it accepts clients.
-        number = b""
-        deadline = time.monotonic() + DEFAULT_TIMEOUT
-        while not number.endswith(b"\n"):
-            remaining = deadline - time.monotonic()
-            ready = select.select([read_end], [], [], max(remaining, 0))[0]
-            chunk = os.read(read_end, 32) if ready else b""
-            if not chunk:
-                os.close(read_end)
-                self.stop()
-                raise ScenarioFailure("Xvfb did not start")
-            number += chunk
-        os.close(read_end)
-        self.display = ":" + number.decode().strip()
-        # Run by scratch_folder, the test's folder gets a mark of the server, so that its lock
-        # file is removed even if the server is killed with the scenario.
-        folder = os.environ.get("MODELER_TEST_FOLDER")
-        if folder:
-            open(os.path.join(folder, "x-server-" + number.decode().strip()), "w").close()
-
-    def stop(self):
-        if self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(DEFAULT_TIMEOUT)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
-        self.log.close()
 
 
 def die_with_parent():

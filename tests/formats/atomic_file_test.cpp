@@ -374,7 +374,8 @@ TEST(AtomicFile, NewContentIsItsOwnersAloneUntilItIsInPlace) {
 }
 
 // Each case runs in a child process that keeps the default action of SIGPIPE, and that an
-// alarm ends if the save hangs.
+// alarm ends if the save hangs. A reader that stops meets limits lowered for the test: the
+// test below waits the modeler's own out.
 TEST(AtomicFile, SaveIntoAPipeFinishesOrFailsWithoutWaitingForever) {
   struct Case {
     const char* name;
@@ -398,6 +399,10 @@ TEST(AtomicFile, SaveIntoAPipeFinishesOrFailsWithoutWaitingForever) {
     EXPECT_EXIT(
         {
           alarm(120);
+          if (c.error == ETIMEDOUT) {
+            AtomicFile::SetReaderLimits(std::chrono::milliseconds(100),
+                                        std::chrono::milliseconds(100));
+          }
           std::unique_ptr<PipeReader> reader;
           if (c.reader) reader = std::make_unique<PipeReader>(path, c.behaviour);
           const int error = Save(path, content);
@@ -521,7 +526,9 @@ TEST(AtomicFile, NameOfADescriptorNotOpenForWritingFailsAndTouchesNothing) {
 }
 
 // A pipe the program was started with is shared with its reader, so the save cannot make it
-// non-blocking; still it must not wait forever for a reader that stopped or went away.
+// non-blocking; still it must not wait forever for a reader that stopped or went away. The
+// one test that waits out the modeler's real limit: a reader that stops is given up on no
+// sooner than that.
 TEST(AtomicFile, NameOfAPipeWhoseReaderStopsOrLeavesFailsInsteadOfWaiting) {
   struct Case {
     const char* name;
@@ -539,7 +546,10 @@ TEST(AtomicFile, NameOfAPipeWhoseReaderStopsOrLeavesFailsInsteadOfWaiting) {
         {
           alarm(120);
           std::signal(SIGPIPE, SIG_DFL);
-          std::exit(Save("/dev/fd/" + std::to_string(ends[1]), content) == c.error ? 0 : 1);
+          const auto start = std::chrono::steady_clock::now();
+          if (Save("/dev/fd/" + std::to_string(ends[1]), content) != c.error) std::exit(1);
+          const bool waited = std::chrono::steady_clock::now() - start >= AtomicFile::stallLimit;
+          std::exit(c.error != ETIMEDOUT || waited ? 0 : 2);
         },
         testing::ExitedWithCode(0), "");
     close(ends[1]);

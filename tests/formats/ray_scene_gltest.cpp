@@ -11,6 +11,7 @@
 #include "draw/draw_settings.h"
 #include "draw/primitives.h"
 #include "support/gl_test_window.h"
+#include "support/kept_draw_settings.h"
 #include "support/temp_folder.h"
 #include "view/modeler_view.h"
 
@@ -40,6 +41,7 @@ class RaySceneTest : public testing::Test {
     return scene.substr(std::min(scene.size(), std::string(SceneHeader).size()));
   }
 
+  KeptDrawSettings settings;
   GlTestWindow window;
   TempFolder folder;
 };

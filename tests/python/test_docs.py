@@ -20,7 +20,6 @@ def test_the_reference_is_the_docstrings():
 def test_the_examples_run(tmp_path, monkeypatch):
     monkeypatch.chdir(tmp_path)
     write_text(str(tmp_path), "walk.pos", POSED)
-    os.mkdir("data")
     with open(PAGE, encoding="utf-8") as file:
         blocks = re.findall(r"```python\n(.*?)```", file.read(), re.S)
     assert len(blocks) >= 4
@@ -28,5 +27,5 @@ def test_the_examples_run(tmp_path, monkeypatch):
     for block in blocks:
         exec(compile(block, PAGE, "exec"), names)
     assert os.path.getsize("sheet.ppm") == len(b"P6 800 600 255\n") + 800 * 600 * 3
-    assert len([n for n in os.listdir("data") if n.endswith(".png")]) == 1000
-    assert os.path.getsize("data/joints.json") > 0 and os.path.getsize("walk.glb") > 0
+    assert len([n for n in os.listdir("dataset") if n.endswith(".png")]) == 1000
+    assert os.path.getsize("dataset/joints.json") > 0 and os.path.getsize("walk.glb") > 0

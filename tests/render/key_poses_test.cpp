@@ -11,31 +11,17 @@
 
 #include "figure/pose.h"
 #include "formats/position_file.h"
+#include "support/key_files.h"
 #include "support/temp_folder.h"
 
 namespace {
 
-// As File > Save Position File writes them: the camera, then every control. The second key's
-// elevation is negative, which a pose takes one turn up.
-const char* const KeyTexts[] = {
-    "0.200000 3.141593 -50.000000 0.000000 0.000000 0.000000 0.000000\n"
-    "0 0.000000\n1 2.000000\n2 10.000000\n3 0.000000\n4 -60.000000\n5 0.000000\n6 0.000000\n"
-    "7 -60.000000\n8 0.000000\n9 0.000000\n10 0.000000\n11 0.000000\n12 0.000000\n13 0.000000\n",
-    "-0.150000 2.500000 -38.000000 7.000000 0.000000 1.000000 0.000000\n"
-    "0 0.500000\n1 2.400000\n2 -20.000000\n3 15.000000\n4 40.000000\n5 10.000000\n6 30.000000\n"
-    "7 30.000000\n8 -5.000000\n9 20.000000\n10 -40.000000\n11 25.000000\n12 5.000000\n"
-    "13 10.000000\n",
-    "0.400000 3.900000 -44.000000 0.000000 0.500000 0.000000 -1.000000\n"
-    "0 0.500000\n1 1.800000\n2 35.000000\n3 -10.000000\n4 -20.000000\n5 -10.000000\n"
-    "6 60.000000\n7 10.000000\n8 15.000000\n9 45.000000\n10 20.000000\n11 50.000000\n"
-    "12 -30.000000\n13 40.000000\n",
-};
 const int KeyFrames[] = {0, 6, 10};
 
 PositionRecord ReadKey(int k) {
   TempFolder folder;
   const std::string path = folder.Path("key.pos");
-  WriteFile(path, KeyTexts[k]);
+  WriteFile(path, KeyFileTexts[k]);
   PositionRecord record;
   EXPECT_TRUE(ReadPositionFile(path.c_str(), FigureControlCount, &record));
   return record;

@@ -15,31 +15,13 @@
 
 #include "support/child_process.h"
 #include "support/gltf_file.h"
+#include "support/key_files.h"
 #include "support/png_decode.h"
 #include "support/temp_folder.h"
 #include "support/video_probe.h"
 #include "support/write_failures.h"
 
 namespace {
-
-// Three keys as File > Save Position File writes them: the camera, then every control. The
-// first holds Animation at 0 and so keeps its own joints; the other two share Animation 0.5,
-// so the frames between them are the cycle's joints at a constant value. The second's
-// elevation is negative, which a pose takes one turn up; the third moves the point looked at.
-const char* const SavedKeys[] = {
-    "0.200000 3.141593 -50.000000 0.000000 0.000000 0.000000 0.000000\n"
-    "0 0.000000\n1 2.000000\n2 10.000000\n3 0.000000\n4 -60.000000\n5 0.000000\n6 0.000000\n"
-    "7 -60.000000\n8 0.000000\n9 0.000000\n10 0.000000\n11 0.000000\n12 0.000000\n13 0.000000\n",
-    "-0.150000 2.500000 -38.000000 0.000000 0.000000 1.000000 0.000000\n"
-    "0 0.500000\n1 2.400000\n2 -20.000000\n3 15.000000\n4 40.000000\n5 10.000000\n6 30.000000\n"
-    "7 30.000000\n8 -5.000000\n9 20.000000\n10 -40.000000\n11 25.000000\n12 5.000000\n"
-    "13 10.000000\n",
-    "0.400000 3.900000 -44.000000 0.000000 0.500000 0.000000 -1.000000\n"
-    "0 0.500000\n1 1.800000\n2 35.000000\n3 -10.000000\n4 -20.000000\n5 -10.000000\n"
-    "6 60.000000\n7 10.000000\n8 15.000000\n9 45.000000\n10 20.000000\n11 50.000000\n"
-    "12 -30.000000\n13 40.000000\n",
-};
-const char* const SavedKeyNames[] = {"wave.pos", "bow.pos", "jump.pos"};
 
 // A key file's numbers in order: the camera's seven, then the fourteen controls' values.
 std::vector<double> Numbers(const char* text) {
@@ -68,7 +50,7 @@ std::string PositionText(const std::vector<double>& numbers) {
 class KeyedRun : public testing::Test {
  protected:
   void SetUp() override {
-    for (int k = 0; k < 3; k++) WriteFile(folder.Path(SavedKeyNames[k]), SavedKeys[k]);
+    for (int k = 0; k < 3; k++) WriteFile(folder.Path(KeyFileNames[k]), KeyFileTexts[k]);
   }
 
   void Render(const std::vector<std::string>& args, const std::string& where = "") {
@@ -105,12 +87,12 @@ TEST_F(KeyedRun, AKeysFrameIsThePosePictureOfItsFileByteForByte) {
       ASSERT_NO_FATAL_FAILURE(Render(request));
       for (int k = 0; k < 3; k++) {
         std::vector<std::string> pose =
-            Join({"--pose", SavedKeyNames[k], "--png", "pose.png"}, size);
+            Join({"--pose", KeyFileNames[k], "--png", "pose.png"}, size);
         if (withCamera) pose = Join(pose, camera);
         ASSERT_NO_FATAL_FAILURE(Render(pose));
         EXPECT_TRUE(ReadFile(folder.Path("f-" + std::to_string(4 * k) + ".png")) ==
                     ReadFile(folder.Path("pose.png")))
-            << SavedKeyNames[k];
+            << KeyFileNames[k];
       }
     }
   }
@@ -190,7 +172,7 @@ TEST_F(KeyedRun, GltfKeysAreTheFramesPosesAndPassTheValidator) {
   // Each key's sample, and the sample halfway between two keys, is the still glTF of a
   // position file of that frame's numbers: the key's own, or the mean of the two.
   std::vector<std::vector<double>> keys;
-  for (const char* text : SavedKeys) keys.push_back(Numbers(text));
+  for (const char* text : KeyFileTexts) keys.push_back(Numbers(text));
   for (int frame = 0; frame <= 8; frame += 2) {
     SCOPED_TRACE("frame " + std::to_string(frame));
     std::vector<double> numbers = keys[frame / 4];

@@ -6,8 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -358,6 +360,30 @@ INSTANTIATE_TEST_SUITE_P(Requests, Refused, testing::ValuesIn(refusedCases),
                            return std::string(info.param.name);
                          });
 
+// The user guide's table of refusals ("What a run refuses" in docs/modeler-render.md) shows
+// lines the command gives: each example in it is, word for word, the line of a case above.
+TEST(RefusalsTable, EachExampleInTheGuideIsALineTheCommandGives) {
+  const std::string guide = ReadFile(std::string(MODELER_TEST_DATA) + "/../docs/modeler-render.md");
+  const std::size_t start = guide.find("\n## What a run refuses\n");
+  ASSERT_NE(start, std::string::npos) << "the guide has no section of refusals";
+  const std::size_t end = guide.find("\n## ", start + 1);
+  std::istringstream section(guide.substr(start, end - start));
+  int examples = 0;
+  for (std::string line; std::getline(section, line);) {
+    // A row ends in its example, the line as the command writes it in backticks.
+    const std::size_t close = line.rfind("` |");
+    const std::size_t open = line.rfind("| `", close);
+    if (line.compare(0, 2, "| ") != 0 || close == std::string::npos || open == std::string::npos)
+      continue;
+    const std::string example = line.substr(open + 3, close - open - 3);
+    examples++;
+    const bool given = std::any_of(std::begin(refusedCases), std::end(refusedCases),
+                                   [&](const RefusedCase& c) { return c.message == example; });
+    EXPECT_TRUE(given) << "no case of the refusals gives: " << example;
+  }
+  EXPECT_GT(examples, 0) << "the section has no table of refusals";
+}
+
 // A pose file of a gigabyte, made as a hole after a pose: refused at once as unreadable,
 // nothing drawn or written. One line that names it.
 TEST_F(RenderCommand, RefusesAPoseFilePastAMebibyte) {
@@ -664,6 +690,8 @@ TEST_F(RenderCommand, WritesEveryFormatAtAPathAsLongAsTheSystemTakes) {
 // A reader that stops taking for longer than the modeler's saves would wait, as `less` does
 // while nobody scrolls or a busy filter: the command waits for it, as `cat` does, whether it
 // writes into standard output or into a pipe by name, and the reader gets the whole file.
+// The modeler's limit is lowered for the command (MODELER_RENDER_TEST_READER_LIMIT_MS), so
+// that a pause of a second outlasts it ten times.
 TEST_F(RenderCommand, WaitsForAReaderThatPausesLongerThanTheModelersLimit) {
   ASSERT_EQ(Render({"--size", "64x48", "--gltf", "direct.gltf"}).status, 0);
   const std::string whole = ReadFile(folder.Path("direct.gltf"));
@@ -673,15 +701,19 @@ TEST_F(RenderCommand, WaitsForAReaderThatPausesLongerThanTheModelersLimit) {
     const char* command;
   };
   const Case cases[] = {
-      {"standard output", "exec \"$R\" --size 64x48 --gltf - >pipe"},
-      {"pipe by name", "exec \"$R\" --size 64x48 --gltf pipe"},
+      {"standard output",
+       "MODELER_RENDER_TEST_READER_LIMIT_MS=100 exec \"$R\" --size 64x48 "
+       "--gltf - >pipe"},
+      {"pipe by name",
+       "MODELER_RENDER_TEST_READER_LIMIT_MS=100 exec \"$R\" --size 64x48 "
+       "--gltf pipe"},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.name);
     const std::string pipe = folder.Path("pipe");
     ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);
-    // There before the command starts; once the first bytes came, it pauses a second longer
-    // than the modeler's limit, then reads up to the end of the file.
+    // There before the command starts; once the first bytes came, it pauses for a second,
+    // then reads up to the end of the file.
     const int reader = open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     ASSERT_GE(reader, 0);
     std::string received;
@@ -695,7 +727,7 @@ TEST_F(RenderCommand, WaitsForAReaderThatPausesLongerThanTheModelersLimit) {
         if (count == 0 || (count < 0 && errno != EAGAIN)) return;
         if (count > 0) received.append(buffer, static_cast<std::size_t>(count));
         if (!paused) {
-          std::this_thread::sleep_for(AtomicFile::stallLimit + std::chrono::seconds(1));
+          std::this_thread::sleep_for(std::chrono::seconds(1));
           paused = true;
         }
       }

@@ -31,6 +31,8 @@ bool EmptySoon(const std::string& folder) {
 
 TEST(Leftovers, ADeathTestChildRemovesItsFolders) {
   TempFolder parent;
+  // Given back at the end, for the tests that follow in the same process.
+  const std::string scratch = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
   setenv("TMPDIR", parent.path().c_str(), 1);
   // The child runs this test again from its start, in a process of its own, with the same
   // TMPDIR: its folders are made below parent's.
@@ -43,6 +45,11 @@ TEST(Leftovers, ADeathTestChildRemovesItsFolders) {
       },
       testing::ExitedWithCode(0), "");
   EXPECT_TRUE(Empty(parent.path())) << ListFolder(parent.path());
+  if (scratch.empty()) {
+    unsetenv("TMPDIR");
+  } else {
+    setenv("TMPDIR", scratch.c_str(), 1);
+  }
 }
 
 TEST(Leftovers, AKilledTestLeavesNoFolder) {

@@ -8,7 +8,8 @@ struct ModelerWindows;
 
 // Initializes the application with the figure's fourteen controls and the given view
 // factory (the figure's by default), shows both windows without entering the event loop,
-// and waits until the view has been drawn once.
+// and waits until the view has been drawn once. When the test ends, its windows are closed,
+// the animation timer stopped and the drawing record put back as it was.
 ModelerApplication* StartTestApplication(ViewFactory factory = nullptr);
 // The application's windows after StartTestApplication.
 ModelerWindows* TestWindows();

@@ -52,8 +52,11 @@ class PrivateTmpfs {
 
 // Limits the size of the files this process writes, as a full quota would. A write past the
 // limit raises SIGXFSZ, which here keeps its default action of ending the process: the
-// program itself must make the write fail (EFBIG) and go on. For a child process.
+// program itself must make the write fail (EFBIG) and go on. For a child process. What the
+// test program printed before is written out first: its output may be a log file already
+// past the limit, as when a maintainer runs a whole test program into one.
 inline void LimitFileSize(rlim_t bytes) {
+  std::fflush(nullptr);
   const rlimit limit = {bytes, bytes};
   setrlimit(RLIMIT_FSIZE, &limit);
   std::signal(SIGXFSZ, SIG_DFL);
