@@ -22,8 +22,8 @@
 #include <string>
 #include <vector>
 
-#include "formats/video_encoder.h"
 #include "support/bench_application.h"
+#include "video/video_encoder.h"
 
 extern char** environ;
 

@@ -19,8 +19,8 @@
 #include "draw/scene_capture.h"
 #include "draw/scene_nodes.h"
 #include "draw/scene_transform.h"
-#include "formats/save_file.h"
 #include "formats/tinygltf_base64.h"
+#include "saving/save_file.h"
 
 namespace {
 

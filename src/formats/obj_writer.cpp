@@ -17,8 +17,8 @@
 #include "draw/scene_capture.h"
 #include "draw/scene_nodes.h"
 #include "draw/scene_transform.h"
-#include "formats/control_characters.h"
-#include "formats/save_file.h"
+#include "saving/control_characters.h"
+#include "saving/save_file.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "formats/save_file.h"
+#include "saving/save_file.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <climits>
 #include <string>
 
-#include "formats/video_encoder.h"
+#include "video/video_encoder.h"
 
 namespace {
 

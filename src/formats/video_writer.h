@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "formats/atomic_file.h"
-#include "formats/video_encoder.h"
+#include "saving/atomic_file.h"
+#include "video/video_encoder.h"
 
 enum class VideoFormat {
   // H.264 (x264), yuv420p tagged BT.709, its index at the front: plays in every browser and

@@ -1,11 +1,11 @@
 // Program entry of modeler-render, the modeler's companion that draws without a display.
 #include <cstdio>
 
-#include "formats/atomic_file.h"
-#include "formats/process_start.h"
 #include "render/render_job.h"
 #include "render/render_message.h"
 #include "render/render_options.h"
+#include "saving/atomic_file.h"
+#include "saving/process_start.h"
 
 namespace {
 

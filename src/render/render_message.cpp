@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "formats/control_characters.h"
+#include "saving/control_characters.h"
 
 std::string Printable(const std::string& text) {
   static const char hex[] = "0123456789abcdef";

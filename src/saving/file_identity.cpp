@@ -1,4 +1,4 @@
-#include "render/file_identity.h"
+#include "saving/file_identity.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

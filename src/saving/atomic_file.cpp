@@ -1,4 +1,4 @@
-#include "formats/atomic_file.h"
+#include "saving/atomic_file.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -14,8 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "formats/descriptor_name.h"
-#include "formats/temporary_files.h"
+#include "saving/descriptor_name.h"
+#include "saving/temporary_files.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "formats/descriptor_name.h"
+#include "saving/descriptor_name.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
