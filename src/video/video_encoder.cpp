@@ -21,8 +21,8 @@ extern "C" {
 #include <string>
 #include <vector>
 
-#include "formats/video_writer.h"
 #include "video/kept_frames.h"
+#include "video/video_format.h"
 
 namespace {
 
