@@ -9,6 +9,7 @@
 #include <climits>
 #include <string>
 
+#include "saving/paths.h"
 #include "video/video_encoder.h"
 
 namespace {
@@ -27,7 +28,7 @@ Loaded Load() {
     return loaded;
   }
   const std::string self(program, static_cast<std::size_t>(length));
-  const std::string path = self.substr(0, self.rfind('/') + 1) + MODELER_VIDEO_MODULE;
+  const std::string path = JoinPath(FolderOf(self), MODELER_VIDEO_MODULE);
   // Kept loaded for the rest of the process, its symbols to itself.
   void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!module) {

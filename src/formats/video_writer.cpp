@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "formats/video_module.h"
+#include "saving/paths.h"
 
 bool VideoFormatOfName(const std::string& path, VideoFormat* format) {
   struct Extension {
@@ -20,8 +21,7 @@ bool VideoFormatOfName(const std::string& path, VideoFormat* format) {
   static const Extension extensions[] = {
       {".mp4", VideoFormat::Mp4}, {".webm", VideoFormat::WebM}, {".gif", VideoFormat::Gif}};
   // The extension of the name's last part, which must hold more than the extension.
-  const std::string::size_type slash = path.rfind('/');
-  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const std::string name = LastPartOf(path);
   for (const Extension& extension : extensions) {
     const std::size_t length = std::strlen(extension.text);
     if (name.size() > length &&

@@ -12,6 +12,7 @@
 #include "saving/atomic_file.h"
 #include "saving/descriptor_name.h"
 #include "saving/file_identity.h"
+#include "saving/paths.h"
 
 HeldPipes::~HeldPipes() {
   for (const auto& pipe : pipes_) close(pipe.second);
