@@ -18,8 +18,13 @@ bool VideoFormatOfName(const std::string& path, VideoFormat* format) {
     const char* text;
     VideoFormat format;
   };
+  // clang-format off
   static const Extension extensions[] = {
-      {".mp4", VideoFormat::Mp4}, {".webm", VideoFormat::WebM}, {".gif", VideoFormat::Gif}};
+      {".mp4",  VideoFormat::Mp4},
+      {".webm", VideoFormat::WebM},
+      {".gif",  VideoFormat::Gif},
+  };
+  // clang-format on
   // The extension of the name's last part, which must hold more than the extension.
   const std::string name = LastPartOf(path);
   for (const Extension& extension : extensions) {

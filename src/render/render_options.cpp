@@ -12,6 +12,7 @@
 #include "formats/obj_writer.h"
 #include "formats/video_writer.h"
 #include "render/frame_name.h"
+#include "render/option_rule.h"
 
 const char StandardStream[] = "-";
 
@@ -223,15 +224,18 @@ bool ReadFps(const std::string& value, RenderOptions* options, std::string* prob
 // Every option but the outputs, in the order of --help. What follows an option in --help
 // is its value, read as its next argument or after "=", as in "--size 640x480" or
 // "--size=640x480"; an option without one takes none. The last three have no reader: the
-// parser answers them itself. An option that repeats may be given more than once.
+// parser answers them itself. An option that repeats may be given more than once. Its rules
+// are checked in the order of the table, before the outputs' (output_format.h).
 struct OptionEntry {
   const char* option;
   const char* value;  // null for an option that takes none
-  const char* help;   // its lines in --help
+  std::string help;   // its lines in --help
   OptionReader read;
+  std::vector<OptionRule> rules = {};
   bool repeats = false;
 };
 
+// clang-format off
 const OptionEntry optionTable[] = {
     {"--pose", "FILE",
      "start from a position file, read as Open Position File reads it;\n"
@@ -247,24 +251,28 @@ const OptionEntry optionTable[] = {
      "View menu writes it (\"High Quality\")",
      ReadQuality},
     {"--frames", "N",
-     "2 to 1000000 frames of the animation cycle on top of the pose, with\n"
+     "2 to " + std::to_string(FrameLimit) +
+         " frames of the animation cycle on top of the pose, with\n"
      "Animation = i/(N-1) for frame i = 0 ... N-1; every output name\n"
      "then holds one printf integer field, as in walk-%03d.png\n"
      "(but --gltf's: one file holds the whole cycle)",
      ReadFrames},
-    {"--first", "A", "with --frames, start at frame A (default 0)", ReadFirst},
+    {"--first", "A", "with --frames, start at frame A (default 0)", ReadFirst,
+     {{Relation::Needs, {"--frames"}, "--first needs --frames"}}},
     {"--last", "B",
      "with --frames, end at frame B (default N-1); the frames keep\n"
      "their numbers and Animation values, so runs of parts of the\n"
      "frames together write what one run of them all writes",
-     ReadLast},
+     ReadLast,
+     {{Relation::Needs, {"--frames"}, "--last needs --frames"}}},
     {"--antialias", "N",
      "draw pictures at N times their size in each direction and average\n"
      "down, for smooth edges: N from 1 (default, the modeler's own\n"
      "pixels) to 4",
      ReadAntialias},
     {"--transparent", nullptr, "PNG pictures with a transparent background (not with --bmp)",
-     ReadTransparent},
+     ReadTransparent,
+     {{Relation::Needs, {"--png"}, "--transparent is for PNG pictures: give --png"}}},
     {"--camera", "EL,AZ,DIST,TX,TY,TZ",
      "the camera instead of the pose's: elevation and azimuth in\n"
      "radians, the signed distance and the point looked at, as in a\n"
@@ -273,7 +281,13 @@ const OptionEntry optionTable[] = {
     {"--turntable", nullptr,
      "with --frames N: frame i turns the camera by i/N of a full turn\n"
      "around the point it looks at, and the pose stays as it is",
-     ReadTurntable},
+     ReadTurntable,
+     // The keys' cameras would move it as well as the turn.
+     {{Relation::CannotGoWith, {"--key"},
+       "--key cannot go with --turntable: the keys move the camera; give --camera to hold it "
+       "still"},
+      {Relation::Needs, {"--frames"},
+       "--turntable needs --frames N, the number of pictures in one turn"}}},
     {"--key", "FILE[@FRAME]",
      "with --frames N, a key pose, a position file read as --pose reads\n"
      "one; give two or more. Each is at the frame after its last @, or\n"
@@ -282,15 +296,21 @@ const OptionEntry optionTable[] = {
      "key to key; frames before the first key and after the last hold\n"
      "it. Not with --pose or --turntable; with --camera, every frame\n"
      "has that camera",
-     ReadKey, true},
+     ReadKey,
+     {{Relation::CannotGoWith, {"--pose"},
+       "--key cannot go with --pose: each key is a whole pose, read as --pose reads one"}},
+     true},
     {"--interpolation", "HOW",
      "how --key's numbers move between keys: smooth (default), a curve\n"
      "that never overshoots a key, or linear",
-     ReadInterpolation},
+     ReadInterpolation,
+     {{Relation::Needs, {"--key"}, "--interpolation is for the tween of --key"}}},
     {"--fps", "N",
      "frames a second of --video and of --gltf's animation: a whole\n"
-     "number from 1 to 1000 (default 24; at most 50 for a GIF)",
-     ReadFps},
+     "number from 1 to " + std::to_string(VideoFpsLimit) + " (default 24; at most " +
+         std::to_string(GifFpsLimit) + " for a GIF)",
+     ReadFps,
+     {{Relation::Needs, {"--frames"}, "--fps needs --frames N: it is the rate of a run's frames"}}},
     {"--help", nullptr, "show this text and exit", nullptr},
     {"--version", nullptr, "show the version and exit", nullptr},
     {"--", nullptr,
@@ -298,6 +318,7 @@ const OptionEntry optionTable[] = {
      "its format",
      nullptr},
 };
+// clang-format on
 
 const char UsageHead[] =
     "Usage: modeler-render [OPTION]... --FORMAT FILE [--FORMAT FILE]...\n"
@@ -322,13 +343,13 @@ const std::size_t HelpColumn = 20;
 
 // An option's entry in --help: the option and its value, then its help lines in their
 // column, starting on a line of their own when the option reaches into it.
-std::string HelpEntry(const char* option, const char* value, const char* help) {
+std::string HelpEntry(const char* option, const char* value, const std::string& help) {
   std::string entry = std::string("  ") + option + (value ? std::string(" ") + value : "");
   entry += entry.size() < HelpColumn ? std::string(HelpColumn - entry.size(), ' ')
                                      : "\n" + std::string(HelpColumn, ' ');
-  for (const char* c = help; *c; c++) {
-    entry += *c;
-    if (*c == '\n') entry += std::string(HelpColumn, ' ');
+  for (const char c : help) {
+    entry += c;
+    if (c == '\n') entry += std::string(HelpColumn, ' ');
   }
   return entry + "\n";
 }
@@ -357,36 +378,38 @@ std::string OutputOptionList() {
   return list;
 }
 
-// What the options ask of the pictures and frames together.
-bool CheckPictureRequest(const RenderOptions& options, std::string* problem) {
-  if (options.turntable && options.frames == 0) {
-    *problem = "--turntable needs --frames N, the number of pictures in one turn";
-    return false;
-  }
-  if (!options.transparent) return true;
-  bool png = false;
-  for (const RenderOutput& output : options.outputs) {
-    if (output.format == OutputFormat::Bmp) {
-      *problem = "--transparent cannot go with --bmp: a BMP picture has no transparency";
+// False, with problem holding its message, when a rule of an option given is broken.
+bool KeepsRules(const std::set<std::string>& given, const char* option,
+                const std::vector<OptionRule>& rules, std::string* problem) {
+  if (given.count(option) == 0) return true;
+  for (const OptionRule& rule : rules) {
+    bool any = false;
+    for (const char* other : rule.others) any = any || given.count(other) > 0;
+    if (any == (rule.relation == Relation::CannotGoWith)) {
+      *problem = rule.message;
       return false;
     }
-    png = png || output.format == OutputFormat::Png;
   }
-  if (!png) *problem = "--transparent is for PNG pictures: give --png";
-  return png;
+  return true;
+}
+
+// The rules between the options given: the options' and then the outputs', each in the
+// order of its table.
+bool KeepsRules(const std::set<std::string>& given, std::string* problem) {
+  for (const OptionEntry& entry : optionTable) {
+    if (!KeepsRules(given, entry.option, entry.rules, problem)) return false;
+  }
+  for (std::size_t i = 0; i < OutputFormatCount; i++) {
+    if (!KeepsRules(given, OutputFormats[i].option, OutputFormats[i].rules, problem)) return false;
+  }
+  return true;
 }
 
 // The range of frames, whole unless narrowed, and only within the frames.
 bool CheckFrameRange(const std::set<std::string>& given, RenderOptions* options,
                      std::string* problem) {
-  const bool firstGiven = given.count("--first") > 0;
-  const bool lastGiven = given.count("--last") > 0;
-  if (options->frames == 0 && (firstGiven || lastGiven)) {
-    *problem = std::string(firstGiven ? "--first" : "--last") + " needs --frames";
-    return false;
-  }
   if (options->frames > 0) {
-    if (!lastGiven) options->last = options->frames - 1;
+    if (given.count("--last") == 0) options->last = options->frames - 1;
     const std::pair<const char*, int> range[] = {{"--first", options->first},
                                                  {"--last", options->last}};
     for (const auto& [option, frame] : range) {
@@ -434,7 +457,6 @@ bool CheckOutputNames(const RenderOptions& options, std::string* problem) {
       return false;
     }
   }
-  if (!CheckPictureRequest(options, problem)) return false;
   for (const RenderOutput& output : options.outputs) {
     if (options.frames == 0) continue;
     if (InfoOf(output.format).wholeRun) {
@@ -465,46 +487,14 @@ bool CheckOutputNames(const RenderOptions& options, std::string* problem) {
   return true;
 }
 
-// What the keys, their tween, the rate and a video ask, with the rest of the request.
-bool CheckAnimationRequest(const std::set<std::string>& given, RenderOptions* options,
-                           std::string* problem) {
-  if (!options->keys.empty()) {
-    // Each key is a whole pose; a turntable's camera and the keys' cameras would both move it.
-    if (given.count("--pose") > 0) {
-      *problem = "--key cannot go with --pose: each key is a whole pose, read as --pose reads one";
-      return false;
-    }
-    if (options->turntable) {
-      *problem =
-          "--key cannot go with --turntable: the keys move the camera; give --camera to hold "
-          "it still";
-      return false;
-    }
-    if (!PlaceKeyFrames(options->keys, options->frames, &options->keyFrames, problem)) {
-      return false;
-    }
-  } else if (given.count("--interpolation") > 0) {
-    *problem = "--interpolation is for the tween of --key";
-    return false;
-  }
-  if (given.count("--fps") > 0 && options->frames == 0) {
-    *problem = "--fps needs --frames N: it is the rate of a run's frames";
+// Where the keys are, and what a video asks of the request.
+bool CheckAnimationRequest(RenderOptions* options, std::string* problem) {
+  if (!options->keys.empty() &&
+      !PlaceKeyFrames(options->keys, options->frames, &options->keyFrames, problem)) {
     return false;
   }
   for (const RenderOutput& output : options->outputs) {
     if (output.format != OutputFormat::Video) continue;
-    if (options->frames == 0) {
-      *problem = "--video needs --frames N, the number of frames it holds";
-      return false;
-    }
-    if (given.count("--first") > 0 || given.count("--last") > 0) {
-      *problem = "--video holds every frame: it cannot go with --first or --last";
-      return false;
-    }
-    if (options->transparent) {
-      *problem = "--video cannot go with --transparent: a video has no transparency";
-      return false;
-    }
     if (output.path == StandardStream) {
       *problem = "--video needs a file name, not -: a video goes back over what it wrote";
       return false;
@@ -602,15 +592,18 @@ CommandLine ParseRenderOptions(int argc, const char* const* argv, RenderOptions*
     paths[static_cast<std::size_t>(output->format)] = value;
   }
 
-  if (!CheckFrameRange(given, options, problem)) return CommandLine::Invalid;
   for (std::size_t i = 0; i < OutputFormatCount; i++) {
     if (!paths[i].empty()) options->outputs.push_back({OutputFormats[i].format, paths[i]});
   }
+  // A request with more than one fault is refused for the first found: a value as it is
+  // read, then nothing to write, a rule between the options, and what several values ask.
   if (options->outputs.empty()) {
     *problem = "nothing to write: give " + OutputOptionList() + " (see --help)";
     return CommandLine::Invalid;
   }
-  if (!CheckAnimationRequest(given, options, problem)) return CommandLine::Invalid;
+  if (!KeepsRules(given, problem)) return CommandLine::Invalid;
+  if (!CheckFrameRange(given, options, problem)) return CommandLine::Invalid;
+  if (!CheckAnimationRequest(options, problem)) return CommandLine::Invalid;
   if (!CheckOutputNames(*options, problem)) return CommandLine::Invalid;
   return CommandLine::Render;
 }
