@@ -592,17 +592,18 @@ CommandLine ParseRenderOptions(int argc, const char* const* argv, RenderOptions*
     paths[static_cast<std::size_t>(output->format)] = value;
   }
 
+  // A request with more than one fault is refused for the first found: a value as it is
+  // read, then a rule between the options, the range of frames, nothing to write, and what
+  // several values ask together.
+  if (!KeepsRules(given, problem)) return CommandLine::Invalid;
+  if (!CheckFrameRange(given, options, problem)) return CommandLine::Invalid;
   for (std::size_t i = 0; i < OutputFormatCount; i++) {
     if (!paths[i].empty()) options->outputs.push_back({OutputFormats[i].format, paths[i]});
   }
-  // A request with more than one fault is refused for the first found: a value as it is
-  // read, then nothing to write, a rule between the options, and what several values ask.
   if (options->outputs.empty()) {
     *problem = "nothing to write: give " + OutputOptionList() + " (see --help)";
     return CommandLine::Invalid;
   }
-  if (!KeepsRules(given, problem)) return CommandLine::Invalid;
-  if (!CheckFrameRange(given, options, problem)) return CommandLine::Invalid;
   if (!CheckAnimationRequest(options, problem)) return CommandLine::Invalid;
   if (!CheckOutputNames(*options, problem)) return CommandLine::Invalid;
   return CommandLine::Render;
