@@ -50,6 +50,10 @@ modeler_packages=(
   "man-db:/usr/bin/man"
   "bash-completion:/usr/share/bash-completion/bash_completion"
   "valgrind:/usr/bin/valgrind"
+  # The farm test runs a real Slurm cluster, its nodes network namespaces of its own.
+  "slurm-wlm:/usr/sbin/slurmctld"
+  "munge:/usr/sbin/munged"
+  "iproute2:/usr/bin/ip"
   # scripts/test checks the layout of the code with this very version.
   "clang-format-14:/usr/bin/clang-format-14"
   # The fuzzers are built with clang's libFuzzer.

@@ -32,8 +32,11 @@ const OutputFormatInfo OutputFormats[] = {
      "with --frames, every frame as one video, by FILE's extension:\n"
      ".mp4 (H.264), .webm (VP9) or .gif, at --fps frames a second",
      {{Relation::Needs, {"--frames"}, "--video needs --frames N, the number of frames it holds"},
-      {Relation::CannotGoWith, {"--first", "--last"},
-       "--video holds every frame: it cannot go with --first or --last"},
+      {Relation::CannotGoWith, {"--first", "--last", "--part"},
+       "--video holds every frame: it cannot go with --first, --last or --part; write the "
+       "parts' frames with --png and make the video of them with --join"},
+      {Relation::CannotGoWith, {"--skip-existing"},
+       "--video holds every frame: it cannot go with --skip-existing"},
       {Relation::CannotGoWith, {"--transparent"},
        "--video cannot go with --transparent: a video has no transparency"}}},
 };

@@ -1,5 +1,6 @@
 #include "render/render_job.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,6 +24,7 @@
 #include "formats/pov_scene.h"
 #include "formats/ray_scene.h"
 #include "formats/video_writer.h"
+#include "render/frame_join.h"
 #include "render/key_poses.h"
 #include "render/offscreen_context.h"
 #include "render/output_check.h"
@@ -104,6 +106,36 @@ bool WriteFile(FigureScene* scene, const std::vector<PlannedFile>& plan, std::si
   }
   if (!written) TellCannotWrite(failed, errno);
   return written;
+}
+
+bool IsFile(const std::string& name) {
+  struct stat status;
+  return stat(name.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+// Whether every file the plan writes in frame frame exists. A save puts a file in place whole,
+// so a file that exists holds all of its frame.
+bool FrameWritten(const std::vector<PlannedFile>& plan, int frame) {
+  return std::all_of(plan.begin(), plan.end(), [frame](const PlannedFile& file) {
+    return !file.perFrame || IsFile(file.NameIn(frame));
+  });
+}
+
+// The frames of the run already written, by number from the first, for --skip-existing; told
+// in one line, also to a log, so that a task run again shows what it left out.
+std::vector<bool> FramesToSkip(const RenderOptions& options, const std::vector<PlannedFile>& plan) {
+  std::vector<bool> skip(static_cast<std::size_t>(options.last - options.first + 1), false);
+  if (!options.skipExisting) return skip;
+  int skipped = 0;
+  for (int frame = options.first; frame <= options.last; frame++) {
+    if (FrameWritten(plan, frame)) {
+      skip[static_cast<std::size_t>(frame - options.first)] = true;
+      skipped++;
+    }
+  }
+  std::fprintf(stderr, "skipped %d of %zu frames\n", skipped, skip.size());
+  std::fflush(stderr);
+  return skip;
 }
 
 // The videos of a run, each open from before the first frame until after the last: a file of
@@ -210,8 +242,11 @@ bool WriteWholeRun(const FigureScene& scene, const RunFrames& frames,
                    const std::vector<PlannedFile>& plan, bool terminal) {
   const RenderOptions& options = *frames.options;
   const bool keyed = !frames.keys.empty();
+  // Every part would write the same file: the first part alone does.
+  if (options.partGiven && options.part > 0) return true;
   for (const PlannedFile& file : plan) {
     if (file.perFrame || IsVideo(file)) continue;
+    if (options.skipExisting && IsFile(file.name)) continue;
     RunSamples samples(scene, frames);
     const GltfAnimation animation = {keyed ? "keys" : CycleAnimation.name, options.fps};
     if (!WriteGltfFile(WritePath(file.name).c_str(), FigureNodes, FigureNodeCount, &samples,
@@ -306,6 +341,14 @@ void ApplyCameraOption(const float numbers[6], Pose* pose) {
 }  // namespace
 
 int RunRender(const RenderOptions& options) {
+  if (!options.joinPattern.empty()) return RunJoin(options);
+  if (options.frames > 0 && options.first > options.last) {
+    // More parts than frames: this one has none, and succeeds, so that a step that waits for
+    // every part still runs.
+    std::fprintf(stderr, "part %d/%d holds none of the %d frames: nothing to write\n", options.part,
+                 options.parts, options.frames);
+    return RenderDone;
+  }
   OffscreenContext context;
   std::string problem;
   switch (OpenContext(&context, options, &problem)) {
@@ -385,7 +428,9 @@ int RunRender(const RenderOptions& options) {
   const bool perFrame =
       !videos.empty() ||
       std::any_of(plan.begin(), plan.end(), [](const PlannedFile& file) { return file.perFrame; });
+  const std::vector<bool> skip = FramesToSkip(options, plan);
   for (int frame = options.first; perFrame && frame <= options.last; frame++) {
+    if (skip[static_cast<std::size_t>(frame - options.first)]) continue;
     frames.Set(frame, &scene);
     if (!WriteFiles(&scene, plan, povPictures, picture, frame, true, &pipes, &videos)) {
       return RenderFailed;

@@ -1,5 +1,6 @@
 #include "render/render_options.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -141,6 +142,36 @@ bool ReadLast(const std::string& value, RenderOptions* options, std::string* pro
   return ReadFrameNumber("--last", value, &options->last, problem);
 }
 
+// "K/N": part K of N, K from 0 to N - 1.
+bool ReadPart(const std::string& value, RenderOptions* options, std::string* problem) {
+  const std::string::size_type slash = value.find('/');
+  if (slash == std::string::npos || !ReadCount(value.substr(0, slash).c_str(), &options->part, 0) ||
+      !ReadCount(value.substr(slash + 1).c_str(), &options->parts, 1, FrameLimit) ||
+      options->part >= options->parts) {
+    *problem = "bad part " + value +
+               ": give it as K/N, part K of N parts numbered 0 to N-1 (N at most " +
+               std::to_string(FrameLimit) + "), such as 0/4";
+    return false;
+  }
+  options->partGiven = true;
+  return true;
+}
+
+bool ReadSkipExisting(const std::string&, RenderOptions* options, std::string*) {
+  options->skipExisting = true;
+  return true;
+}
+
+bool ReadJoin(const std::string& value, RenderOptions* options, std::string* problem) {
+  if (value.empty()) {
+    *problem = "--join needs the name pattern of the PNG frames, such as walk-%05d.png";
+    return false;
+  }
+  if (!CheckFramePattern(value, problem)) return false;
+  options->joinPattern = value;
+  return true;
+}
+
 bool ReadAntialias(const std::string& value, RenderOptions* options, std::string* problem) {
   if (!ReadCount(value.c_str(), &options->antialias, 1, 4)) {
     *problem = "--antialias needs a whole number from 1 to 4, not " + value;
@@ -265,6 +296,21 @@ const OptionEntry optionTable[] = {
      "frames together write what one run of them all writes",
      ReadLast,
      {{Relation::Needs, {"--frames"}, "--last needs --frames"}}},
+    {"--part", "K/N",
+     "with --frames, draw part K of N (K from 0 to N-1), the K-th of N\n"
+     "contiguous shares of the frames, as a scheduler's array task:\n"
+     "under Slurm $SLURM_ARRAY_TASK_ID/$SLURM_ARRAY_TASK_COUNT; not\n"
+     "with --first or --last. A part without frames writes nothing;\n"
+     "only part 0 writes --gltf's file of the whole run",
+     ReadPart,
+     {{Relation::Needs, {"--frames"}, "--part needs --frames"},
+      {Relation::CannotGoWith, {"--first", "--last"},
+       "--part cannot go with {}: it picks the part's first and last frames itself"}}},
+    {"--skip-existing", nullptr,
+     "with --frames, leave out every frame whose files all exist, as\n"
+     "after a run was cut off, and say how many were left out",
+     ReadSkipExisting,
+     {{Relation::Needs, {"--frames"}, "--skip-existing needs --frames"}}},
     {"--antialias", "N",
      "draw pictures at N times their size in each direction and average\n"
      "down, for smooth edges: N from 1 (default, the modeler's own\n"
@@ -311,6 +357,16 @@ const OptionEntry optionTable[] = {
          std::to_string(GifFpsLimit) + " for a GIF)",
      ReadFps,
      {{Relation::Needs, {"--frames"}, "--fps needs --frames N: it is the rate of a run's frames"}}},
+    {"--join", "PATTERN",
+     "instead of drawing, make --video of the PNG frames 0 to N-1 of\n"
+     "--frames N named by PATTERN, as the parts of a split run wrote\n"
+     "them; refuses a missing or unreadable frame",
+     ReadJoin,
+     // A join reads frames and writes one video; it draws nothing, so no other option applies.
+     {{Relation::Needs, {"--frames"}, "--join needs --frames N, the number of frames it joins"},
+      {Relation::OnlyWith, {"--frames", "--fps", "--video"},
+       "--join cannot go with {}: it draws nothing, and takes only --frames, --fps and --video"},
+      {Relation::Needs, {"--video"}, "--join makes a video: give --video FILE"}}},
     {"--help", nullptr, "show this text and exit", nullptr},
     {"--version", nullptr, "show the version and exit", nullptr},
     {"--", nullptr,
@@ -378,17 +434,44 @@ std::string OutputOptionList() {
   return list;
 }
 
+// The option of those given that breaks rule, a rule of option (for Needs, option itself);
+// empty when the rule holds.
+std::string Breaking(const std::set<std::string>& given, const char* option,
+                     const OptionRule& rule) {
+  const auto listed = [&rule](const std::string& name) {
+    return std::find(rule.others.begin(), rule.others.end(), name) != rule.others.end();
+  };
+  switch (rule.relation) {
+    case Relation::Needs:
+      for (const char* other : rule.others) {
+        if (given.count(other) > 0) return "";
+      }
+      return option;
+    case Relation::CannotGoWith:
+      for (const char* other : rule.others) {
+        if (given.count(other) > 0) return other;
+      }
+      return "";
+    case Relation::OnlyWith:
+      for (const std::string& name : given) {
+        if (name != option && !listed(name)) return name;
+      }
+      return "";
+  }
+  return "";
+}
+
 // False, with problem holding its message, when a rule of an option given is broken.
 bool KeepsRules(const std::set<std::string>& given, const char* option,
                 const std::vector<OptionRule>& rules, std::string* problem) {
   if (given.count(option) == 0) return true;
   for (const OptionRule& rule : rules) {
-    bool any = false;
-    for (const char* other : rule.others) any = any || given.count(other) > 0;
-    if (any == (rule.relation == Relation::CannotGoWith)) {
-      *problem = rule.message;
-      return false;
-    }
+    const std::string breaking = Breaking(given, option, rule);
+    if (breaking.empty()) continue;
+    *problem = rule.message;
+    const std::string::size_type mark = problem->find("{}");
+    if (mark != std::string::npos) problem->replace(mark, 2, breaking);
+    return false;
   }
   return true;
 }
@@ -408,6 +491,10 @@ bool KeepsRules(const std::set<std::string>& given, std::string* problem) {
 // The range of frames, whole unless narrowed, and only within the frames.
 bool CheckFrameRange(const std::set<std::string>& given, RenderOptions* options,
                      std::string* problem) {
+  if (options->partGiven) {
+    PartOfFrames(options->frames, options->part, options->parts, &options->first, &options->last);
+    return true;
+  }
   if (options->frames > 0) {
     if (given.count("--last") == 0) options->last = options->frames - 1;
     const std::pair<const char*, int> range[] = {{"--first", options->first},
@@ -515,7 +602,24 @@ bool CheckAnimationRequest(RenderOptions* options, std::string* problem) {
   return true;
 }
 
+// A join's frames and its video are not one file.
+bool CheckJoinRequest(const RenderOptions& options, std::string* problem) {
+  if (options.joinPattern.empty()) return true;
+  if (FrameName(options.joinPattern, 0) == options.outputs[0].path) {
+    *problem = "--join's frames and --video cannot be one file";
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
+
+void PartOfFrames(int frames, int part, int parts, int* first, int* last) {
+  const long share = frames / parts;
+  const long larger = frames % parts;
+  *first = static_cast<int>(part * share + std::min<long>(part, larger));
+  *last = static_cast<int>(*first + share + (part < larger ? 1 : 0) - 1);
+}
 
 std::string RenderUsage() {
   std::string usage = UsageHead;
@@ -600,6 +704,7 @@ CommandLine ParseRenderOptions(int argc, const char* const* argv, RenderOptions*
   for (std::size_t i = 0; i < OutputFormatCount; i++) {
     if (!paths[i].empty()) options->outputs.push_back({OutputFormats[i].format, paths[i]});
   }
+  if (!CheckJoinRequest(*options, problem)) return CommandLine::Invalid;
   if (options->outputs.empty()) {
     *problem = "nothing to write: give " + OutputOptionList() + " (see --help)";
     return CommandLine::Invalid;

@@ -41,6 +41,16 @@ struct RenderOptions {
   // same files as the whole.
   int first = 0;
   int last = 0;
+  // --part K/N: this run is part K of N (0 <= K < N), which picks first and last. A part
+  // may hold no frames (more parts than frames); last is then first - 1.
+  bool partGiven = false;
+  int part = 0;
+  int parts = 1;
+  // With frames: a frame whose files all exist already is not drawn again.
+  bool skipExisting = false;
+  // Instead of drawing: the pattern of PNG frames 0 ... frames - 1, which become the one
+  // --video of the run.
+  std::string joinPattern;
   // At least one, each format at most once, in the order of OutputFormat; at most
   // one of them on standard output, and none with frames.
   std::vector<RenderOutput> outputs;
@@ -75,6 +85,11 @@ enum class CommandLine { Render, Help, Version, Invalid };
 // OpenGL or the file system.
 CommandLine ParseRenderOptions(int argc, const char* const* argv, RenderOptions* options,
                                std::string* problem);
+
+// The frames [first, last] of part part of parts of a run of frames frames: contiguous shares
+// that differ by one frame at most, the larger ones first, together every frame once. A share
+// may be empty (last = first - 1) when there are more parts than frames.
+void PartOfFrames(int frames, int part, int parts, int* first, int* last);
 
 // The text of --help, made from the table of options that the parser reads them by.
 std::string RenderUsage();

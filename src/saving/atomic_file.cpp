@@ -16,6 +16,7 @@
 
 #include "saving/descriptor_name.h"
 #include "saving/paths.h"
+#include "saving/stale_temporaries.h"
 #include "saving/temporary_files.h"
 
 namespace {
@@ -57,16 +58,15 @@ bool FindPlace(const std::string& path, int* folder, std::string* name) {
 // (Descriptor()).
 int CreateTemporary(int folder, const std::string& name, std::string* tempName, int* handle) {
   static unsigned serial = 0;
-  // A prefix of the name keeps the temporary name within NAME_MAX.
-  const std::string prefix = name.substr(0, 200);
+  RemoveStaleTemporaryFiles(folder, name);
   for (int attempt = 0; attempt < 100; attempt++) {
-    *tempName =
-        "." + prefix + "." + std::to_string(getpid()) + "-" + std::to_string(serial++) + ".tmp";
+    *tempName = TemporaryNameOf(name, getpid(), serial++);
     // Tracked before it exists, so that a signal finds it from its first moment.
     *handle = TrackTemporaryFile(folder, tempName->c_str());
-    const int fd = openat(folder, tempName->c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd >= 0) return fd;
-    const int error = errno;
+    int fd = openat(folder, tempName->c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0 && HoldTemporaryFile(fd)) return fd;
+    const int error = fd >= 0 ? EEXIST : errno;
+    if (fd >= 0) close(fd);
     ForgetTemporaryFile(*handle);
     *handle = -1;
     errno = error;

@@ -32,6 +32,8 @@
 //
 // While the temporary file exists it is tracked (temporary_files.h), so that a program that
 // calls RemoveTemporaryFilesOnSignals loses it, and only it, when a signal ends the program.
+// The writer holds a lock on it, and a save removes the temporary files of the same name that
+// nobody holds, which a writer killed outright left behind (stale_temporaries.h).
 //
 // No write ends the process: a reader that has gone (SIGPIPE) or the process's file size
 // limit (SIGXFSZ) fails the write with EPIPE or EFBIG, whatever those signals' actions are.

@@ -19,6 +19,8 @@ fail() {
 
 [ -x "$prefix/bin/modeler" ] || fail "bin/modeler is missing or not executable"
 [ -x "$prefix/bin/modeler-render" ] || fail "bin/modeler-render is missing or not executable"
+[ -x "$prefix/bin/modeler-render-submit" ] ||
+  fail "bin/modeler-render-submit is missing or not executable"
 entry=$prefix/share/applications/modeler.desktop
 png=$prefix/share/icons/hicolor/48x48/apps/modeler.png
 svg=$prefix/share/icons/hicolor/scalable/apps/modeler.svg

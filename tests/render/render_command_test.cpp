@@ -15,6 +15,7 @@
 #include "saving/atomic_file.h"
 #include "support/child_process.h"
 #include "support/temp_folder.h"
+#include "support/video_probe.h"
 
 namespace {
 
@@ -246,8 +247,24 @@ const RefusedCase refusedCases[] = {
     {"VideoIntoADescriptor", {"--frames", "3", "--video", "/proc/self/fd/1"}, "unknown video format of /proc/self/fd/1: give a name ending in .mp4, .webm or .gif"},
     {"VideoIntoAPipe",    {"--frames", "3", "--video", "pipe.gif", "--png", "f-%d.png"}, "cannot write pipe.gif: a video needs a regular file, as it goes back over what it wrote"},
     {"VideoWithoutFrames",{"--video", "walk.mp4"},                   "--video needs --frames N, the number of frames it holds"},
-    {"VideoWithFirst",    {"--frames", "3", "--first", "1", "--video", "walk.mp4"}, "--video holds every frame: it cannot go with --first or --last"},
-    {"VideoWithLast",     {"--frames", "3", "--last", "1", "--video", "walk.webm"}, "--video holds every frame: it cannot go with --first or --last"},
+    {"VideoWithFirst",    {"--frames", "3", "--first", "1", "--video", "walk.mp4"}, "--video holds every frame: it cannot go with --first, --last or --part; write the parts' frames with --png and make the video of them with --join"},
+    {"VideoWithLast",     {"--frames", "3", "--last", "1", "--video", "walk.webm"}, "--video holds every frame: it cannot go with --first, --last or --part; write the parts' frames with --png and make the video of them with --join"},
+    {"VideoWithPart",     {"--frames", "3", "--part", "0/2", "--video", "walk.mp4"}, "--video holds every frame: it cannot go with --first, --last or --part; write the parts' frames with --png and make the video of them with --join"},
+    {"VideoSkipping",     {"--frames", "3", "--skip-existing", "--video", "walk.mp4"}, "--video holds every frame: it cannot go with --skip-existing"},
+    // Parts, as a scheduler numbers its tasks.
+    {"PartWithoutFrames", {"--part", "0/2", "--png", "a.png"},  "--part needs --frames"},
+    {"SkipWithoutFrames", {"--skip-existing", "--png", "a.png"}, "--skip-existing needs --frames"},
+    {"PartPastItsCount",  {"--frames", "3", "--part", "2/2", "--png", "f-%d.png"}, "bad part 2/2: give it as K/N, part K of N parts numbered 0 to N-1 (N at most 1000000), such as 0/4"},
+    {"PartOfNone",        {"--frames", "3", "--part", "0/0", "--png", "f-%d.png"}, "bad part 0/0: give it as K/N, part K of N parts numbered 0 to N-1 (N at most 1000000), such as 0/4"},
+    {"PartWithoutCount",  {"--frames", "3", "--part", "1", "--png", "f-%d.png"}, "bad part 1: give it as K/N, part K of N parts numbered 0 to N-1 (N at most 1000000), such as 0/4"},
+    {"PartNegative",      {"--frames", "3", "--part=-1/2", "--png", "f-%d.png"}, "bad part -1/2: give it as K/N, part K of N parts numbered 0 to N-1 (N at most 1000000), such as 0/4"},
+    {"PartWithFirst",     {"--frames", "3", "--part", "0/2", "--first", "1", "--png", "f-%d.png"}, "--part cannot go with --first: it picks the part's first and last frames itself"},
+    // The join of a split run's frames into one video.
+    {"JoinWithoutFrames", {"--join", "f-%d.png", "--video", "walk.mp4"}, "--join needs --frames N, the number of frames it joins"},
+    {"JoinWithoutField",  {"--frames", "3", "--join", "f.png", "--video", "walk.mp4"}, "with --frames, the name f.png needs one integer field for the frame number, such as %03d"},
+    {"JoinWithoutVideo",  {"--frames", "3", "--join", "f-%d.png"}, "--join makes a video: give --video FILE"},
+    {"JoinAndDraw",       {"--frames", "3", "--join", "f-%d.png", "--size", "64x48", "--video", "walk.mp4"}, "--join cannot go with --size: it draws nothing, and takes only --frames, --fps and --video"},
+    {"JoinMissingFrame",  {"--frames", "3", "--join", "f-%d.png", "--video", "walk.mp4"}, "cannot join walk.mp4: frame 1 (f-1.png) is missing; run the parts that draw it first"},
     {"VideoTransparent",  {"--frames", "3", "--transparent", "--png", "f-%d.png", "--video", "walk.webm"}, "--video cannot go with --transparent: a video has no transparency"},
     {"VideoFrameField",   {"--frames", "3", "--video", "walk-%d.mp4"}, "with --frames, the name walk-%d.mp4 of --video needs no number field: one file holds the whole run"},
     {"Mp4OddWidth",       {"--frames", "3", "--size", "801x600", "--video", "walk.mp4"}, "cannot write walk.mp4: an MP4 needs an even width and height, not 801x600"},
@@ -472,6 +489,103 @@ TEST_F(RenderCommand, FramesSplitIntoRangesAreTheFilesOfTheWholeRun) {
     const std::string name = names.substr(start, end - start);
     EXPECT_TRUE(ReadFile(folder.Path(name)) == ReadFile(whole.Path(name))) << name << " differs";
   }
+}
+
+// Parts by a scheduler's numbers: with any count, fewer or more than the frames, they cover
+// every frame once and write what the whole run writes; a part without frames writes nothing
+// and succeeds, and only part 0 writes the glTF file of the whole run.
+TEST_F(RenderCommand, PartsOfAnyCountAreTheFilesOfTheWholeRun) {
+  const std::vector<std::string> request = {"--size",   "64x48", "--frames", "5",      "--png",
+                                            "f-%d.png", "--ray", "f-%d.ray", "--gltf", "walk.glb"};
+  TempFolder whole;
+  ASSERT_EQ(RunProgram(MODELER_RENDER, request, whole.path()).status, 0);
+  const std::string names = ListFolder(whole.path());
+  for (int parts : {1, 2, 3, 7}) {
+    TempFolder split;
+    for (int part = 0; part < parts; part++) {
+      std::vector<std::string> args = request;
+      args.insert(args.end(), {"--part", std::to_string(part) + "/" + std::to_string(parts)});
+      const ProcessResult result = RunProgram(MODELER_RENDER, args, split.path());
+      ASSERT_EQ(result.status, 0) << result.err;
+      if (part >= 5) {
+        EXPECT_EQ(result.err, "part " + std::to_string(part) +
+                                  "/7 holds none of the 5 frames: "
+                                  "nothing to write\n");
+      }
+      if (part == 0) {
+        EXPECT_NE(ListFolder(split.path()).find("walk.glb"), std::string::npos);
+      }
+    }
+    ASSERT_EQ(ListFolder(split.path()), names) << parts << " parts";
+    for (std::size_t start = 0, end; (end = names.find('\n', start)) != std::string::npos;
+         start = end + 1) {
+      const std::string name = names.substr(start, end - start);
+      EXPECT_TRUE(ReadFile(split.Path(name)) == ReadFile(whole.Path(name)))
+          << name << " differs with " << parts << " parts";
+    }
+  }
+}
+
+// A run cut off and started again: the frames whose files all exist are not drawn again (a
+// frame with one file of two is), the line says so off a terminal too, and a temporary file
+// that a killed save left is gone, while one that a live writer holds stays.
+TEST_F(RenderCommand, SkipsTheFramesThatExistAndRemovesADeadSavesFile) {
+  const std::vector<std::string> request = {"--size", "64x48",    "--frames",
+                                            "4",      "--png",    "f-%d.png",
+                                            "--ray",  "f-%d.ray", "--skip-existing"};
+  TempFolder whole;
+  ASSERT_EQ(RunProgram(MODELER_RENDER, request, whole.path()).status, 0);
+  WriteFile(folder.Path("f-0.png"), "frame 0 as it was\n");
+  WriteFile(folder.Path("f-0.ray"), "frame 0 as it was\n");
+  WriteFile(folder.Path("f-2.png"), "frame 2 without its scene\n");
+  WriteFile(folder.Path(".f-3.png.4194999-0.tmp"), "cut off by SIGKILL");
+  AtomicFile live;
+  ASSERT_TRUE(live.Open(folder.Path("f-1.ray").c_str()));
+
+  const ProcessResult result = Render(request);
+
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.err, "skipped 1 of 4 frames\nRay file format output is buggy (vrim)\n");
+  EXPECT_EQ(ReadFile(folder.Path("f-0.png")), "frame 0 as it was\n");
+  for (const char* name : {"f-1.png", "f-1.ray", "f-2.png", "f-2.ray", "f-3.png", "f-3.ray"}) {
+    EXPECT_TRUE(ReadFile(folder.Path(name)) == ReadFile(whole.Path(name))) << name;
+  }
+  const std::string names = ListFolder(folder.path());
+  EXPECT_EQ(names.find("4194999"), std::string::npos) << names;
+  EXPECT_NE(names.find(".f-1.ray."), std::string::npos) << "the live writer's file: " << names;
+  live.Abandon();
+}
+
+// The last step of a split run: the parts' PNG frames become the video one run writes.
+TEST_F(RenderCommand, JoinsThePartsFramesIntoTheVideoOfOneRun) {
+  ASSERT_EQ(
+      Render({"--size", "64x48", "--frames", "6", "--fps", "12", "--video", "one.mp4"}).status, 0);
+  for (const char* part : {"0/2", "1/2"}) {
+    ASSERT_EQ(
+        Render({"--size", "64x48", "--frames", "6", "--part", part, "--png", "f-%d.png"}).status,
+        0);
+  }
+  const ProcessResult result =
+      Render({"--frames", "6", "--fps", "12", "--join", "f-%d.png", "--video", "joined.mp4"});
+
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  const auto facts = ProbeVideo(folder.Path("joined.mp4"));
+  EXPECT_EQ(facts.at("s.nb_read_frames"), "6");
+  EXPECT_EQ(facts.at("s.r_frame_rate"), "12/1");
+  EXPECT_TRUE(DecodeVideo(folder.Path("joined.mp4"), false, 64, 48) ==
+              DecodeVideo(folder.Path("one.mp4"), false, 64, 48));
+  // A frame that is no picture stops the join, and the video there stays.
+  const std::string before = ReadFile(folder.Path("joined.mp4"));
+  WriteFile(folder.Path("f-4.png"), "not a picture\n");
+  const ProcessResult refused =
+      Render({"--frames", "6", "--join", "f-%d.png", "--video", "joined.mp4"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err.rfind("modeler-render: cannot join joined.mp4: cannot read f-4.png: ", 0),
+            0u)
+      << refused.err;
+  EXPECT_EQ(refused.err.find('\n'), refused.err.size() - 1) << refused.err;
+  EXPECT_TRUE(ReadFile(folder.Path("joined.mp4")) == before);
 }
 
 // --- Standard streams and pipes ---
