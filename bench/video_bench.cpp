@@ -4,7 +4,8 @@
 // written as 240 PNG files, one MP4, one WebM and one GIF. Wall and CPU seconds (every thread
 // of the process) and the bytes written, each the median of several runs. Then the memory a
 // video takes on top of its frames, for 240 frames and for ten times as many, at 800x600:
-// an MP4 or a WebM takes the same for both, a GIF keeps every frame deflated.
+// an MP4 or a WebM takes the same for both, and so does a GIF, which keeps every frame
+// deflated in a file of no name beside it until its palette is made (kept_frames.h).
 //   MODELER_BENCH_RUNS  runs per figure (default 3)
 #include <benchmark/benchmark.h>
 #include <dirent.h>

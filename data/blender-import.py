@@ -1,12 +1,16 @@
 # Brings a glTF file written by modeler-render into Blender 3.4 (Debian 12's) as a new file,
 # ready to render or to play:
-#   blender --python-exit-code 1 --python blender-import.py -- FILE.glb
+#   blender --python-exit-code 1 --python blender-import.py -- FILE.glb [--shadows]
 # (add --background to check the import without a window). It
 #   - lets Blender's glTF importer run with Debian's numpy 1.24, which no longer has the
 #     numpy.bool that the importer names;
 #   - takes the file's lights at the strength the file means: a surface that faces one
 #     light fully shows its own colour, with the "Standard" view transform (Blender's own
 #     default, "Filmic", pales and greys every colour);
+#   - lights the scene as the modeler's view does: the two suns cast no shadows (the view
+#     has none; --shadows keeps Blender's), and the world gives every surface the view's
+#     ambient light, a fifth of its own colour, so a face turned away from both suns is dim,
+#     not black, while the background stays black as in the view;
 #   - renders through the file's camera, at 1080 lines in the camera's shape;
 #   - sets the scene's frames to the animation's keys, from 0, at the rate of the keys'
 #     times, so that the cycle plays once through and then starts again.
@@ -51,11 +55,40 @@ def key_times(gltf):
     return best
 
 
+# The view's ambient light, OpenGL's 0.2 of each colour, as light in Blender's linear space.
+VIEW_AMBIENT = ((0.2 + 0.055) / 1.055) ** 2.4
+
+
+def light_as_the_view(scene, shadows):
+    """The suns without shadows, unless asked for, and a world that lights every surface with
+    the view's ambient light but shows black behind the figure."""
+    for light in (o.data for o in scene.objects if o.type == "LIGHT"):
+        light.use_shadow = shadows
+        light.cycles.cast_shadow = shadows
+    world = bpy.data.worlds.new("view ambient")
+    world.use_nodes = True
+    nodes = world.node_tree.nodes
+    links = world.node_tree.links
+    ambient = nodes["Background"]
+    ambient.inputs["Color"].default_value = (VIEW_AMBIENT, VIEW_AMBIENT, VIEW_AMBIENT, 1)
+    black = nodes.new("ShaderNodeBackground")
+    black.inputs["Color"].default_value = (0, 0, 0, 1)
+    path = nodes.new("ShaderNodeLightPath")
+    mix = nodes.new("ShaderNodeMixShader")
+    links.new(path.outputs["Is Camera Ray"], mix.inputs["Fac"])
+    links.new(ambient.outputs["Background"], mix.inputs[1])
+    links.new(black.outputs["Background"], mix.inputs[2])
+    links.new(mix.outputs["Shader"], nodes["World Output"].inputs["Surface"])
+    scene.world = world
+
+
 def main():
     args = sys.argv[sys.argv.index("--") + 1:] if "--" in sys.argv else []
+    shadows = "--shadows" in args
+    args = [a for a in args if a != "--shadows"]
     if len(args) != 1:
         raise ValueError("give one glTF file after --, as in: blender --python "
-                         "blender-import.py -- walk.glb")
+                         "blender-import.py -- walk.glb [--shadows]")
     path = args[0]
     gltf = read_json(path)
     keys = key_times(gltf)
@@ -88,6 +121,7 @@ def main():
             scene.render.resolution_y = 1080
             scene.render.resolution_x = round(1080 * aspects[0])
     scene.view_settings.view_transform = "Standard"
+    light_as_the_view(scene, shadows)
     if keys:
         scene.frame_start = round(keys[1] * rate)
         scene.frame_end = round(keys[2] * rate)

@@ -18,6 +18,7 @@
 #include "formats/bmp_writer.h"
 #include "formats/position_file.h"
 #include "formats/ray_scene.h"
+#include "saving/control_characters.h"
 #include "view/modeler_view.h"
 #include "view/view_picture.h"
 
@@ -57,8 +58,10 @@ const char* ChoosePath(const char* title, const char* pattern) {
   return chooseFile(title, pattern);
 }
 
+// A name may hold a newline or a terminal's escapes, which would forge lines of their own.
 void ReportUnreadable(const char* path) {
-  std::fprintf(stderr, "Error: couldn't read position file %s\n", path);
+  std::fprintf(stderr, "Error: couldn't read position file %s\n",
+               EscapeControlCharacters(path).c_str());
   std::fflush(stderr);
 }
 

@@ -53,10 +53,12 @@ std::string NearestFolder(std::string folder) {
 
 // The chooser means to open in the folder of the last file: it holds the name chosen last
 // for the same file type, else that folder itself, which it takes for a file name in its
-// parent. Open it in that folder, with the folder all selected as on the first opening, so
-// that a name typed over it or after it lands there. A folder that does not exist (a name was
-// typed into one, or it was removed since) would show an empty list and take every name
-// typed into it: open in the nearest folder above it instead.
+// parent. Open it in that folder, with the field all selected as on the first opening, so
+// that a name typed over it lands there. The toolkit selects it only when the last chooser
+// was closed with Enter; after OK, a double-click on a file or Cancel it leaves the
+// insertion point at the end, and a name typed there would join the last one. A folder that
+// does not exist (a name was typed into one, or it was removed since) would show an empty
+// list and take every name typed into it: open in the nearest folder above it instead.
 void OpenInLastFolder(Fl_Input* field) {
   const std::string shown = field->value();
   if (shown.empty() || shown[0] != '/') return;
@@ -68,8 +70,6 @@ void OpenInLastFolder(Fl_Input* field) {
     ChooserOf(field)->directory(NearestFolder(folder).c_str());
   } else if (!folderShown && !lastName) {
     ChooserOf(field)->directory(folder.c_str());
-  } else {
-    return;
   }
   field->position(0, field->size());
 }

@@ -4,10 +4,15 @@
 #include "formats/video_module.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <link.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "saving/paths.h"
 #include "video/video_encoder.h"
@@ -19,6 +24,46 @@ struct Loaded {
   std::string problem;
 };
 
+// Whether the file at path holds all that loading it maps: an ELF header of this machine's
+// kind, and its program headers, every segment they load and the section headers within the
+// file. The loader
+// maps a cut file as if it were whole, and touching a page past its end kills the process
+// with SIGBUS, before dlopen can say anything; so the file's size is checked first.
+bool IsWholeModule(const std::string& path, std::string* why) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // A file that cannot be opened is for dlopen to explain.
+  if (fd < 0) return true;
+  struct stat file;
+  ElfW(Ehdr) header;
+  bool whole = fstat(fd, &file) == 0 && pread(fd, &header, sizeof header, 0) == sizeof header &&
+               std::memcmp(header.e_ident, ELFMAG, SELFMAG) == 0 &&
+               header.e_phentsize == sizeof(ElfW(Phdr));
+  const off_t size = file.st_size;
+  std::vector<ElfW(Phdr)> segments;
+  if (whole) {
+    const off_t tableEnd = static_cast<off_t>(header.e_phoff) +
+                           static_cast<off_t>(header.e_phnum) * header.e_phentsize;
+    segments.resize(header.e_phnum);
+    const ssize_t tableSize = static_cast<ssize_t>(segments.size() * sizeof(ElfW(Phdr)));
+    // The section headers come last: a file cut anywhere loses them.
+    const off_t sectionsEnd = static_cast<off_t>(header.e_shoff) +
+                              static_cast<off_t>(header.e_shnum) * header.e_shentsize;
+    whole = tableEnd <= size && sectionsEnd <= size &&
+            pread(fd, segments.data(), tableSize, static_cast<off_t>(header.e_phoff)) == tableSize;
+  }
+  for (const ElfW(Phdr) & segment : segments) {
+    if (!whole) break;
+    whole = segment.p_type != PT_LOAD || (segment.p_offset <= static_cast<ElfW(Off)>(size) &&
+                                          segment.p_filesz <= size - segment.p_offset);
+  }
+  close(fd);
+  if (!whole) {
+    *why = "the video module " + path + " is damaged: it is shorter than it says (" +
+           std::to_string(size) + " bytes), or not a module at all";
+  }
+  return whole;
+}
+
 Loaded Load() {
   Loaded loaded;
   char program[PATH_MAX];
@@ -29,6 +74,7 @@ Loaded Load() {
   }
   const std::string self(program, static_cast<std::size_t>(length));
   const std::string path = JoinPath(FolderOf(self), MODELER_VIDEO_MODULE);
+  if (!IsWholeModule(path, &loaded.problem)) return loaded;
   // Kept loaded for the rest of the process, its symbols to itself.
   void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!module) {

@@ -2,6 +2,7 @@
 // every file is; the encoding is the video module's (video_encoder.h).
 #include "formats/video_writer.h"
 
+#include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "formats/video_module.h"
 #include "saving/paths.h"
@@ -69,8 +71,12 @@ std::string VideoRequestProblem(VideoFormat format, int width, int height, int f
   return "";
 }
 
+std::uint64_t GifKeptBytes(int frames, int width, int height) {
+  return static_cast<std::uint64_t>(frames) * width * height * 3 / 16;
+}
+
 VideoWriter::VideoWriter()
-    : output_{this, Write, Seek, Size, Read},
+    : output_{this, Write, Seek, Size, Read, -1},
       module_(nullptr),
       encoder_(nullptr),
       width_(0),
@@ -156,6 +162,9 @@ bool VideoWriter::Open(const char* path, VideoFormat format, int width, int heig
                 "a video goes back over what it wrote, so it needs a file, not a pipe or a "
                 "device");
   }
+  // A GIF keeps its frames beside the file, where the check before drawing looked for room.
+  output_.keepFolder = open(FolderOf(path).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (output_.keepFolder < 0) return Fail(errno);
   width_ = width;
   height_ = height;
   encoder_ = module_->open(&output_, static_cast<int>(format), width, height, fps);
@@ -180,6 +189,8 @@ bool VideoWriter::Finish() {
   if (module_->finish(encoder_) != 0) return FailEncoding();
   module_->close(encoder_);
   encoder_ = nullptr;
+  close(output_.keepFolder);
+  output_.keepFolder = -1;
   if (!file_.Commit()) return Fail(file_.error());
   return true;
 }
@@ -187,5 +198,7 @@ bool VideoWriter::Finish() {
 void VideoWriter::Abandon() {
   if (encoder_) module_->close(encoder_);
   encoder_ = nullptr;
+  if (output_.keepFolder >= 0) close(output_.keepFolder);
+  output_.keepFolder = -1;
   file_.Abandon();
 }

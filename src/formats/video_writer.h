@@ -5,6 +5,7 @@
 
 #include <stdint.h>
 
+#include <cstdint>
 #include <string>
 
 #include "saving/atomic_file.h"
@@ -24,6 +25,13 @@ bool VideoFormatOfName(const std::string& path, VideoFormat* format);
 // Why a video of this format cannot be made at this size and rate, as a clause to follow the
 // file's name ("an MP4 needs an even width and height, not 801x600"), or empty when it can.
 std::string VideoRequestProblem(VideoFormat format, int width, int height, int fps);
+
+// What a GIF of frames frames of width by height pixels needs on the disk of its folder
+// while it is made: it keeps every frame, deflated, until the palette made from all of them
+// is known (kept_frames.h). The figure on its ground deflates to some 2 to 4 % of its
+// 3 bytes a pixel (32 to 50 KB a frame at 800x600, 1 MB at 4096x4096); a sixteenth of them is
+// asked for, to spare.
+std::uint64_t GifKeptBytes(int frames, int width, int height);
 
 // How the rows of a frame's pixels are laid out.
 enum class RowOrder {

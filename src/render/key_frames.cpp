@@ -5,6 +5,7 @@
 
 KeyArgument ReadKeyArgument(const std::string& text) {
   KeyArgument key;
+  key.typed = text;
   key.file = text;
   const std::string::size_type at = text.rfind('@');
   if (at == std::string::npos || at + 1 == text.size()) return key;
@@ -65,14 +66,13 @@ bool PlaceKeyFrames(const std::vector<KeyArgument>& keys, int frameCount, std::v
       return false;
     }
     if (key.frame > frameCount - 1) {
-      *problem = "the key " + key.file + "@" + std::to_string(key.frame) +
-                 " is beyond the last frame, " + std::to_string(frameCount - 1);
+      *problem =
+          "the key " + key.typed + " is beyond the last frame, " + std::to_string(frameCount - 1);
       return false;
     }
     if (i > 0 && key.frame <= keys[i - 1].frame) {
-      *problem = "the key " + key.file + "@" + std::to_string(key.frame) +
-                 " must come after frame " + std::to_string(keys[i - 1].frame) +
-                 ": key frames rise from one --key to the next";
+      *problem = "the key " + key.typed + " must come after frame " +
+                 std::to_string(keys[i - 1].frame) + ": key frames rise from one --key to the next";
       return false;
     }
     frames->push_back(key.frame);

@@ -7,6 +7,7 @@
 
 // One key as given on the command line.
 struct KeyArgument {
+  std::string typed;  // the argument as given, which messages show
   std::string file;
   // Whether a frame was named; frame is then at least 0, and a number too large for an
   // int reads as the largest int, beyond every run of frames.

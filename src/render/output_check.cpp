@@ -2,12 +2,15 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
+#include "formats/video_writer.h"
 #include "render/name_collisions.h"
 #include "saving/atomic_file.h"
 #include "saving/descriptor_name.h"
@@ -143,6 +146,28 @@ bool CheckVideoFile(const std::string& name, const FileIdentity& identity, std::
   return true;
 }
 
+// A GIF keeps its frames beside it until its palette is made: its folder must have room
+// for them, or the run would fail only after drawing them all.
+bool CheckGifRoom(const std::string& name, const FileIdentity& identity, int frames, int width,
+                  int height, std::string* problem) {
+  VideoFormat format;
+  if (!VideoFormatOfName(name, &format) || format != VideoFormat::Gif) return true;
+  struct statvfs disk;
+  if (statvfs(FolderOf(identity.path).c_str(), &disk) != 0) return true;  // the save says why
+  const std::uint64_t free = static_cast<std::uint64_t>(disk.f_bavail) * disk.f_frsize;
+  const std::uint64_t needed = GifKeptBytes(frames, width, height);
+  if (free >= needed) return true;
+  const auto megabytes = [](std::uint64_t bytes) {
+    return bytes < 10000000 ? std::to_string((bytes + 999) / 1000) + " KB"
+                            : std::to_string((bytes + 999999) / 1000000) + " MB";
+  };
+  *problem =
+      CannotWrite(name, "a GIF keeps its " + std::to_string(frames) +
+                            " frames on disk until its palette is made, some " + megabytes(needed) +
+                            ", and its folder has " + megabytes(free) + " free");
+  return false;
+}
+
 }  // namespace
 
 bool CheckOutputs(const RenderOptions& options, const std::vector<PlannedFile>& files,
@@ -177,7 +202,9 @@ bool CheckOutputs(const RenderOptions& options, const std::vector<PlannedFile>& 
       } else {
         if (!CheckCompanionFile(files[file], name, problem)) return false;
         identity = identifier.Identify(name);
-        if (files[file].format == OutputFormat::Video && !CheckVideoFile(name, identity, problem)) {
+        if (files[file].format == OutputFormat::Video &&
+            (!CheckVideoFile(name, identity, problem) ||
+             !CheckGifRoom(name, identity, frameCount, options.width, options.height, problem))) {
           return false;
         }
         if (const int error = trial.Try(file, name, identity)) {

@@ -5,9 +5,15 @@
 #include "saving/file_identity.h"
 
 PlannedFile PovPictureOf(const std::vector<PlannedFile>& plan, std::size_t file, int first,
-                         int last) {
+                         int last, const std::vector<std::string>& inputs) {
+  // Running the header's command must not replace the files the scene was made from either:
+  // they are checked as files of the run, one each, whatever the frame.
+  std::vector<PlannedFile> taken = plan;
+  for (const std::string& input : inputs) {
+    if (input != StandardStream) taken.push_back({0, OutputFormat::Pov, input, false, false});
+  }
   FileIdentifier identifier;
-  NameCollisions names(plan, first, last, &identifier);
+  NameCollisions names(taken, first, last, &identifier);
   // Standard output has no name of its own; the header names it as the scene sees it.
   const PlannedFile& scene = plan[file];
   PlannedFile picture = {scene.output, OutputFormat::Png, "", scene.perFrame, false};

@@ -405,9 +405,12 @@ int RunRender(const RenderOptions& options) {
   const PictureSettings picture = PictureOf(options, context);
   // What a scene's own command writes must be no file of this request.
   PovPictures povPictures(plan.size());
+  std::vector<std::string> inputs;
+  if (!options.posePath.empty()) inputs.push_back(options.posePath);
+  for (const KeyArgument& key : options.keys) inputs.push_back(key.file);
   for (std::size_t file = 0; file < plan.size(); file++) {
     if (plan[file].format == OutputFormat::Pov) {
-      povPictures[file] = PovPictureOf(plan, file, options.first, options.last);
+      povPictures[file] = PovPictureOf(plan, file, options.first, options.last, inputs);
     }
   }
   if (options.frames == 0) {

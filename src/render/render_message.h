@@ -4,11 +4,7 @@
 
 #include <string>
 
-// text read as UTF-8, with every control character (C0, DEL, C1) and every byte that is not
-// part of a valid UTF-8 character written out as escapes (a newline as \n, ESC as \x1b, the
-// C1 CSI as \xc2\x9b), so that a name cannot break a message into two lines or drive the
-// terminal. Other characters, such as walk€.png, stay as they are.
-std::string Printable(const std::string& text);
+#include "saving/control_characters.h"
 
 // Writes "modeler-render: problem" as one line on the standard error stream.
 void Tell(const std::string& problem);

@@ -138,6 +138,7 @@ AtomicFile::AtomicFile()
       shared_(false),
       tempHandle_(-1),
       folder_(-1),
+      inPlace_(-1),
       mode_(0600),
       error_(0) {}
 
@@ -230,14 +231,17 @@ bool AtomicFile::Open(const char* path) {
 
   struct stat target;
   const bool exists = stat(path, &target) == 0;
+  const int lookup = exists ? 0 : errno;
   // A file that a plain fopen could not write is not replaced either.
   if (exists && S_ISREG(target.st_mode) && access(path, W_OK) != 0) return Fail();
 
-  struct stat link;
-  const bool absent = !exists && lstat(path, &link) != 0 && errno == ENOENT;
+  // Nothing at the path yet, or a symbolic link to a file yet to be made: a new file, made
+  // atomically where the link leads, as if that place had been named.
+  const bool absent = !exists && lookup == ENOENT;
   if (absent || (exists && S_ISREG(target.st_mode))) {
     // Saving through a symbolic link replaces the file it points to; the link stays.
     if (!FindPlace(path, &folder_, &name_)) return Fail();
+    if (exists && !OpenInPlaceIfNotReplaceable()) return false;
     fd_ = CreateTemporary(folder_, name_, &tempName_, &tempHandle_);
     if (fd_ < 0) {
       tempName_.clear();
@@ -252,13 +256,55 @@ bool AtomicFile::Open(const char* path) {
       mode_ = 0666 & ~CurrentUmask();
     }
   } else {
-    // A device, a pipe, a folder (which fails as it would for fopen) or a link to a file
-    // yet to be made: nothing there can be lost by writing directly. A pipe with no reader
-    // fails here at once instead of waiting for one.
+    // A device, a pipe or a folder (which fails as it would for fopen): nothing there can be
+    // lost by writing directly. A pipe with no reader fails here at once instead of waiting
+    // for one.
     fd_ = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
     if (fd_ < 0) return Fail();
   }
   return OpenStream();
+}
+
+bool AtomicFile::OpenInPlaceIfNotReplaceable() {
+  // A folder with the sticky bit (as /tmp, or a shared folder of mode 1777) lets only the
+  // folder's owner, the file's owner or root replace a file in it, even where the file itself
+  // may be written by all.
+  struct stat folder, file;
+  if (fstat(folder_, &folder) != 0 || fstatat(folder_, name_.c_str(), &file, 0) != 0) {
+    return Fail();
+  }
+  const uid_t user = geteuid();
+  if (!(folder.st_mode & S_ISVTX) || user == 0 || user == folder.st_uid || user == file.st_uid) {
+    return true;
+  }
+  // The file is then written in place, as a plain fopen would, but only once the whole
+  // content is in the temporary file: opened now, without O_CREAT (which the kernel's
+  // protected_regular rule refuses there) and without truncating it, so that a check before
+  // drawing finds out whether it can be, and nothing is lost until Commit.
+  inPlace_ = openat(folder_, name_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+  return inPlace_ >= 0 || Fail();
+}
+
+// Copies the whole of the temporary file over the target, then cuts the target to its
+// length: not atomic, the one way to save a file that may be written but not replaced.
+bool AtomicFile::CopyInPlace() {
+  const off_t length = lseek(fd_, 0, SEEK_END);
+  if (length < 0 || lseek(fd_, 0, SEEK_SET) != 0) return Fail();
+  static constexpr std::size_t pieceSize = 1 << 16;
+  std::unique_ptr<char[]> piece(new char[pieceSize]);
+  for (off_t done = 0; done < length;) {
+    const ssize_t got = read(fd_, piece.get(), pieceSize);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return Fail(got == 0 ? EIO : 0);
+    for (ssize_t put = 0; put < got;) {
+      const ssize_t written = WriteWithoutSignals(inPlace_, piece.get() + put, got - put);
+      if (written < 0 && errno == EINTR) continue;
+      if (written <= 0) return Fail(written == 0 ? EIO : 0);
+      put += written;
+    }
+    done += got;
+  }
+  return (ftruncate(inPlace_, length) == 0 && fsync(inPlace_) == 0) || Fail();
 }
 
 bool AtomicFile::OpenStream() {
@@ -280,6 +326,7 @@ bool AtomicFile::OpenStream() {
 bool AtomicFile::Commit() {
   if (!stream_) return Fail(EBADF);
   const bool direct = tempName_.empty();
+  const bool copied = inPlace_ >= 0;
   bool ok = (!std::ferror(stream_) && std::fflush(stream_) == 0) || Fail();
   std::fclose(stream_);
   stream_ = nullptr;
@@ -289,10 +336,16 @@ bool AtomicFile::Commit() {
     fchmod(fd_, mode_);
     ok = fsync(fd_) == 0 || Fail();
   }
+  if (ok && inPlace_ >= 0) {
+    // Once copied, the temporary file has served its turn: Abandon below removes it.
+    ok = CopyInPlace();
+  }
   if (close(fd_) != 0 && ok) ok = Fail();
   fd_ = -1;
+  if (inPlace_ >= 0 && close(inPlace_) != 0 && ok) ok = Fail();
+  inPlace_ = -1;
 
-  if (ok && !direct) {
+  if (ok && !direct && !copied) {
     ok = renameat(folder_, tempName_.c_str(), folder_, name_.c_str()) == 0 || Fail();
     if (ok) {
       ForgetTemporaryFile(tempHandle_);
@@ -314,6 +367,10 @@ void AtomicFile::Abandon() {
   if (fd_ >= 0) {
     close(fd_);
     fd_ = -1;
+  }
+  if (inPlace_ >= 0) {
+    close(inPlace_);
+    inPlace_ = -1;
   }
   if (!tempName_.empty()) {
     unlinkat(folder_, tempName_.c_str(), 0);

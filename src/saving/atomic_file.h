@@ -15,6 +15,15 @@
 // a plain fopen would give) and is renamed over the target only once every write, the fsync
 // and the close have succeeded. So a file is never rewritten in place, nobody else reads the
 // new content before it is in place, and a folder that refuses new files refuses the save.
+// A symbolic link to a file yet to be made is saved through in the same way, in the folder
+// where the link leads.
+//
+// But for one case: a folder with the sticky bit lets only the folder's owner, the file's
+// owner or root replace a file in it. A file there of another user's that we may write is
+// then written in place, as a plain fopen would write it: the content still goes to the
+// temporary file first, and only Commit copies it over the file and cuts the file to its
+// length. Such a save is not atomic: a failure during that copy (a full disk, a signal)
+// leaves the file part new, part old.
 //
 // A device or a pipe has nothing to lose and is written directly. It is opened without
 // waiting: a pipe nobody reads fails at once. Once open, a save fails rather than wait when
@@ -87,6 +96,11 @@ class AtomicFile {
   // Writes into the open descriptor itself; false, with error() set, when it is not open
   // for writing.
   bool OpenDescriptor(int descriptor);
+  // For an existing file at folder_/name_ that the folder forbids replacing, opens it to be
+  // written in place into inPlace_; false, with error() set, when it cannot be written.
+  bool OpenInPlaceIfNotReplaceable();
+  // Copies the temporary file over the file opened in place.
+  bool CopyInPlace();
   // Puts the stream over fd_, once the file or descriptor is open.
   bool OpenStream();
   // Waits until a pipe or device written directly takes more; false, with errno set to
@@ -105,6 +119,7 @@ class AtomicFile {
   // can be saved though the temporary file's name is longer than the target's.
   int folder_;
   std::string name_;
+  int inPlace_;           // the target, open for writing in place on Commit; -1 when it is replaced
   std::string tempName_;  // empty when written directly
   mode_t mode_;           // what the temporary file becomes on commit
   Clock::time_point opened_;

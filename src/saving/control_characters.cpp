@@ -56,3 +56,45 @@ bool HoldsControlCharacter(const std::string& text) {
   }
   return false;
 }
+
+namespace {
+
+// text with each character that escape says so written out byte by byte.
+std::string Escape(const std::string& text, bool (*escape)(const NameCharacter&)) {
+  static const char hex[] = "0123456789abcdef";
+  std::string shown;
+  for (std::size_t at = 0; at < text.size();) {
+    const NameCharacter character = ReadNameCharacter(text, at);
+    if (!escape(character)) {
+      shown.append(text, at, character.length);
+    } else {
+      for (std::size_t k = at; k < at + character.length; k++) {
+        const unsigned char byte = static_cast<unsigned char>(text[k]);
+        if (byte == '\n') {
+          shown += "\\n";
+        } else if (byte == '\t') {
+          shown += "\\t";
+        } else if (byte == '\r') {
+          shown += "\\r";
+        } else {
+          shown += "\\x";
+          shown += hex[byte >> 4];
+          shown += hex[byte & 0xf];
+        }
+      }
+    }
+    at += character.length;
+  }
+  return shown;
+}
+
+}  // namespace
+
+std::string EscapeControlCharacters(const std::string& text) {
+  return Escape(text, [](const NameCharacter& character) { return character.control; });
+}
+
+std::string Printable(const std::string& text) {
+  return Escape(
+      text, [](const NameCharacter& character) { return character.control || !character.valid; });
+}

@@ -17,3 +17,12 @@ NameCharacter ReadNameCharacter(const std::string& text, std::size_t at);
 
 // Whether text holds a control character, as NameCharacter counts them.
 bool HoldsControlCharacter(const std::string& text);
+
+// text with every control character written out as escapes, byte by byte (a newline as \n,
+// ESC as \x1b, the C1 CSI as \xc2\x9b), so that a name cannot break a message into two lines
+// or drive the terminal. Every other byte stays as it is.
+std::string EscapeControlCharacters(const std::string& text);
+
+// The same, and every byte that is not part of a valid UTF-8 character written out too.
+// Other characters, such as walk€.png, stay as they are.
+std::string Printable(const std::string& text);

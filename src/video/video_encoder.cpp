@@ -123,7 +123,8 @@ struct VideoEncoder {
   AVFilterGraph* paletteGraph = nullptr;
   AVFilterContext* paletteSource = nullptr;
   AVFilterContext* paletteSink = nullptr;
-  // The GIF's frames, until the palette is known, and room to restore one.
+  // The GIF's frames, until the palette is known (in a file, see kept_frames.h), and room to
+  // restore one.
   std::unique_ptr<KeptFrames> kept;
   std::vector<unsigned char> restored;
   int frames = 0;
@@ -288,7 +289,8 @@ bool VideoEncoder::Open() {
   if (format == VideoFormat::Gif) {
     picture->format = AV_PIX_FMT_RGB32;
     if (av_frame_get_buffer(picture, 0) < 0) return Fail(ENOMEM);
-    kept.reset(new KeptFrames(height, 3 * static_cast<std::size_t>(width)));
+    kept.reset(new KeptFrames(height, 3 * static_cast<std::size_t>(width), output->keepFolder));
+    if (kept->error() != 0) return Fail(kept->error(), "the GIF's frames cannot be kept");
     return OpenPaletteGraph();
   }
   picture->format = AV_PIX_FMT_YUV420P;
@@ -415,7 +417,7 @@ bool VideoEncoder::Add(const unsigned char* top, std::ptrdiff_t step) {
     frames++;
     return true;
   }
-  if (!kept->Add(top, step)) return Fail(ENOMEM);
+  if (!kept->Add(top, step)) return Fail(kept->error());
   // The palette's histogram takes the frame now; only the histogram stays.
   ToRgb32(top, step, picture);
   picture->pts = GifTime(frames, fps);
@@ -475,7 +477,7 @@ bool VideoEncoder::EncodeGif() {
         break;
       }
       if (!kept->Take(i, restored.data())) {
-        ok = Fail(EIO, "a kept frame could not be read back");
+        ok = Fail(kept->error(), "a kept frame could not be read back");
         break;
       }
       ToRgb32(restored.data(), static_cast<std::ptrdiff_t>(rowBytes), picture);

@@ -22,6 +22,9 @@ struct VideoOutput {
   // Reads up to size bytes at position, the offset left as it is: the count read, 0 at the
   // end, or a negative errno. The MP4's second pass reads back what was written.
   int (*read)(void* file, int64_t position, uint8_t* data, int size);
+  // An open folder (the file's own) where a GIF keeps its frames until its palette is known,
+  // in a file of no name.
+  int keepFolder;
 };
 
 // One video being encoded, the module's own.
@@ -45,7 +48,7 @@ struct VideoEncoderFunctions {
   void (*close)(VideoEncoder* encoder);
 };
 
-const int VideoEncoderVersion = 1;
+const int VideoEncoderVersion = 2;
 
 // The x264 preset MP4 files are made with (video_encoder.cpp says why).
 const char VideoH264Preset[] = "ultrafast";

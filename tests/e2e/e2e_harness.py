@@ -295,6 +295,10 @@ class Session:
         for key in reversed(modifiers):
             self.x("xdotool", "keyup", key)
 
+    def double_click(self, button=1):
+        """Two clicks at a person's pace: well inside the toolkit's double-click time."""
+        self.x("xdotool", "click", "--repeat", "2", "--delay", "150", str(button))
+
     def click_in(self, window, x, y, button=1, modifiers=()):
         self.move_in(window, x, y)
         self.click(button, modifiers)

@@ -1,6 +1,7 @@
 """Typed file names: in every File command's chooser a person types a name at a person's pace,
 as the chooser opens (the folder shown all selected), after clicking in the Filename field,
-after changing the file type, or types a whole path; the file lands where they meant, with
+after changing the file type, or types a whole path, and closes the chooser with Enter, its OK
+button, a double-click on a file or its Cancel button; the file lands where they meant, with
 the content the command writes, and nowhere else.
 
 The toolkit keeps one chooser for the whole run and opens it again in the last folder used,
@@ -10,6 +11,7 @@ import os
 
 from e2e_harness import (CONTROL_NAMES, FILE_COMMANDS, ScenarioFailure, expect, poll,
                          run_scenario)
+from picture import is_ink, read_text
 
 PERSON_KEY_DELAY_MS = 110
 
@@ -51,14 +53,46 @@ def show_all_files(session, chooser):
     poll(lambda: session.shot(chooser).crop(list_box) != shown, "the list to show all files")
 
 
-def type_and_confirm(session, chooser, text):
+def type_and_confirm(session, chooser, text, close="enter"):
+    """Types text, then closes the chooser with Enter ("enter") or by clicking its OK or its
+    Cancel button ("ok", "cancel"), as a person moves the mouse there."""
     session.type_text(text, delay_ms=PERSON_KEY_DELAY_MS)
-    session.key("Return")
+    if close == "enter":
+        session.key("Return")
+    else:
+        session.move(*session.chooser_button(chooser, {"ok": "OK", "cancel": "Cancel"}[close]))
+        session.click()
     session.wait_gone(chooser)
 
 
-def check_saved(session, kind, name, before):
-    """The one new file below the folder is name, holding what the command writes."""
+def double_click_file(session, chooser, name, shown):
+    """Double-clicks the line of the chooser's file list that reads name; shown holds every
+    name the list may show."""
+    # Inside the list's frame.
+    list_box = (14, 50, 300, 212)
+    picture = session.wait_steady(chooser).crop(list_box)
+    inked = [y for y in range(picture.height)
+             if any(is_ink(*picture.pixel(x, y)) for x in range(0, picture.width))]
+    # The lines of text: runs of inked rows.
+    lines = []
+    for y in inked:
+        if lines and y == lines[-1][1] + 1:
+            lines[-1][1] = y
+        else:
+            lines.append([y, y])
+    for top, bottom in lines:
+        line = picture.crop((0, top, picture.width, bottom - top + 1))
+        if read_text(line, ["../"] + shown, 14)[0] == name:
+            session.move_in(chooser, list_box[0] + 20, list_box[1] + (top + bottom) // 2)
+            session.double_click()
+            session.wait_gone(chooser)
+            return
+    raise ScenarioFailure(f"the chooser's list shows no line {name!r}")
+
+
+def check_saved(session, kind, name, before, position=START_POSITION):
+    """The one new file below the folder is name, holding what the command writes (for a
+    position file, position)."""
     path = os.path.join(session.work, name)
     try:
         poll(lambda: os.path.exists(path), f"{name} to be written")
@@ -77,22 +111,27 @@ def check_saved(session, kind, name, before):
         expect(data[:2] == b"BM" and len(data) == 54 + 800 * 600 * 3,
                f"{name} is not the view's bitmap: {len(data)} bytes")
     else:
-        expect(data.decode() == START_POSITION, f"{name} reads\n{data.decode()}")
+        expect(data.decode() == position, f"{name} reads\n{data.decode()}")
 
 
-def save(session, kind, typed, how, lands=None):
+def save(session, kind, typed, how, lands=None, close="enter", position=START_POSITION):
     """Saves with the chooser of `kind`, typing `typed` after `how`: "opens" (straight away),
     "click" (a click in the field first) or "type" (another file type shown, then a click
-    in the field). The file must land at `lands` below the folder, by default the typed name
-    itself."""
+    in the field), then closing it as `close` says (see type_and_confirm). The file must land
+    at `lands` below the folder, by default the typed name itself; a cancelled chooser must
+    write nothing."""
     before = files_below(session.work)
     chooser = session.open_chooser(*FILE_COMMANDS[kind])
     if how == "type":
         show_all_files(session, chooser)
     if how in ("click", "type"):
         click_in_field(session, chooser)
-    type_and_confirm(session, chooser, typed)
-    check_saved(session, kind, lands or typed, before)
+    type_and_confirm(session, chooser, typed, close)
+    if close == "cancel":
+        new = files_below(session.work) - before
+        expect(not new, f"a cancelled chooser wrote {sorted(new)}")
+    else:
+        check_saved(session, kind, lands or typed, before, position)
 
 
 def open_position(session, name, how):
@@ -131,6 +170,19 @@ def body(session):
     save(session, "save", os.path.join(work, "poses", "pose5.pos"), "opens", "poses/pose5.pos")
     save(session, "ray", "scene6.ray", "click", "poses/scene6.ray")
     save(session, "ray", "scene7.ray", "opens", "poses/scene7.ray")
+
+    # Three key poses for modeler-render, made as a new user does, closing the choosers with
+    # the mouse: a pose from an earlier session opened by a double-click, saved under two
+    # names with OK, then a third name typed, cancelled and typed again. Each chooser opens
+    # on the last name, all selected, so that the typed name replaces it.
+    with open(os.path.join(work, "poses", "moved.pos"), "w") as f:
+        f.write(MOVED_POSITION)
+    chooser = session.open_chooser(*FILE_COMMANDS["open"])
+    double_click_file(session, chooser, "moved.pos", ["moved.pos", "pose5.pos"])
+    for name in ("wave.pos", "bow.pos"):
+        save(session, "save", name, "opens", "poses/" + name, "ok", MOVED_POSITION)
+    save(session, "save", "jump.pos", "opens", close="cancel")
+    save(session, "save", "jump.pos", "opens", "poses/jump.pos", position=MOVED_POSITION)
     expect(session.exit_by_menu() == 0, f"exit code {session.exit_code}")
 
 

@@ -256,6 +256,31 @@ TEST_F(PositionFile, FilePastAMebibyteIsUnreadable) {
   EXPECT_EQ(windows->view->damage(), 0) << "the view is left alone";
 }
 
+// A name cannot forge a line of its own, nor drive the terminal: its control characters are
+// shown escaped, as modeler-render shows them, and every other byte as it is, so that an
+// ordinary name, in any encoding, reads as the user typed it.
+TEST_F(PositionFile, UnreadableNameShowsItsControlCharactersEscaped) {
+  const struct {
+    std::string name;
+    std::string shown;
+  } names[] = {
+      {"x.pos\nError: \x1b[31mall lost\x1b[0m.pos", "x.pos\\nError: \\x1b[31mall lost\\x1b[0m.pos"},
+      {"c1\xc2\x9b"
+       "31m\x7f.pos",
+       "c1\\xc2\\x9b"
+       "31m\\x7f.pos"},
+      {"walk\xe2\x82\xac, caf\xe9.pos", "walk\xe2\x82\xac, caf\xe9.pos"},
+  };
+  for (const auto& name : names) {
+    SCOPED_TRACE(name.shown);
+    const std::string missing = folder.Path(name.name);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(LoadPosition(windows, missing.c_str()));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Error: couldn't read position file " + folder.Path(name.shown) + "\n");
+  }
+}
+
 // Not a file at all: a pipe with no writer or with one that never stops, a device that
 // never ends, a folder. Each is unreadable at once, as a missing file is; an alarm ends the
 // test if opening or reading waits.

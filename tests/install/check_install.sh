@@ -9,7 +9,7 @@ build=$1
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 
-cmake --install "$build" --prefix "$prefix" >/dev/null
+"$(dirname "${BASH_SOURCE[0]}")/install_build.sh" "$build" "$prefix"
 
 failures=0
 fail() {

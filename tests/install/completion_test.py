@@ -96,8 +96,9 @@ def main():
     build = os.path.abspath(sys.argv[1])
     failures = []
     with tempfile.TemporaryDirectory() as home:
-        subprocess.run(["cmake", "--install", build, "--prefix", os.path.join(home, ".local")],
-                       check=True, stdout=subprocess.DEVNULL)
+        subprocess.run([os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                     "install_build.sh"), build, os.path.join(home, ".local")],
+                       check=True)
         installed = os.path.join(home, ".local/share/bash-completion/completions/modeler-render")
         help_text = subprocess.run([os.path.join(home, ".local/bin/modeler-render"), "--help"],
                                    check=True, capture_output=True, text=True).stdout

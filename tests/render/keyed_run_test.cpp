@@ -3,7 +3,9 @@
 // samples against the frames, the videos through FFmpeg's own tools, and a run split in two
 // against the whole.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -16,6 +18,7 @@
 #include "support/png_decode.h"
 #include "support/temp_folder.h"
 #include "support/video_probe.h"
+#include "support/write_failures.h"
 
 namespace {
 
@@ -262,6 +265,118 @@ TEST_F(KeyedRun, AMissingVideoModuleIsOneLine) {
   EXPECT_EQ(result.err.rfind(start, 0), 0u) << result.err;
   EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << "one line: " << result.err;
   EXPECT_EQ(ListFolder(folder.path()), "bin\nbow.pos\njump.pos\nwave.pos\n");
+}
+
+// A module cut short, as by a copy that ran out of room, would be mapped as if whole and
+// end the program with SIGBUS when touched past its end: it is found out first, and the
+// run refused in one line, before anything is drawn.
+TEST_F(KeyedRun, ADamagedVideoModuleIsOneLine) {
+  ASSERT_EQ(mkdir(folder.Path("bin").c_str(), 0755), 0);
+  const std::string copy = folder.Path("bin/modeler-render");
+  WriteFile(copy, ReadFile(MODELER_RENDER));
+  ASSERT_EQ(chmod(copy.c_str(), 0755), 0);
+  // Where the program looks for its module, relative to itself.
+  const std::string module = folder.Path("bin/" MODELER_VIDEO_MODULE);
+  ASSERT_EQ(system(("mkdir -p \"$(dirname '" + module + "')\"").c_str()), 0);
+  const std::string whole = ReadFile(MODELER_VIDEO_MODULE_BUILT);
+  for (const std::size_t length :
+       {std::size_t{1000}, std::size_t{5000}, std::size_t{30000}, whole.size() - 1}) {
+    SCOPED_TRACE(length);
+    WriteFile(module, whole.substr(0, length));
+    const ProcessResult result =
+        RunProgram(copy, Join(Keys(), {"--png", "f-%d.png", "--video", "keys.mp4"}), folder.path());
+    EXPECT_EQ(result.status, 2) << result.err;
+    EXPECT_NE(result.err.find("the video module "), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find(" is damaged"), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << "one line: " << result.err;
+  }
+  EXPECT_EQ(ListFolder(folder.path()), "bin\nbow.pos\njump.pos\nlib\nwave.pos\n");
+}
+
+// A GIF keeps its frames on disk, not in memory, until its palette is made: a run ten times
+// as long takes no more memory (the most the program had resident, from the kernel's
+// accounts of its finished children), where keeping them in memory took some 50 KB more a
+// frame at 800x600, 55 MB more here.
+TEST_F(KeyedRun, ALongGifIsWrittenWithinAMemoryBound) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer holds freed memory back, so the program's grows";
+#endif
+  const auto peakKiB = [] {
+    rusage children;
+    getrusage(RUSAGE_CHILDREN, &children);
+    return children.ru_maxrss;
+  };
+  const std::vector<std::string> keys = {"--key",   "wave.pos", "--key",
+                                         "bow.pos", "--key",    "jump.pos"};
+  ASSERT_NO_FATAL_FAILURE(Render(Join(keys, {"--frames", "100", "--video", "short.gif"})));
+  const long shortRun = peakKiB();
+  ASSERT_NO_FATAL_FAILURE(Render(Join(keys, {"--frames", "1200", "--video", "long.gif"})));
+  const long longRun = peakKiB();
+  EXPECT_LE(longRun, shortRun + 20 * 1024) << "short run " << shortRun << " KiB";
+  EXPECT_EQ(ProbeVideo(folder.Path("long.gif"))["s.nb_read_frames"], "1200");
+  EXPECT_EQ(ListFolder(folder.path()), "bow.pos\njump.pos\nlong.gif\nshort.gif\nwave.pos\n");
+}
+
+// Where the GIF's folder has no room for its kept frames, the run is refused in one line
+// before anything is drawn.
+TEST_F(KeyedRun, AGifWithoutRoomForItsFramesIsRefusedBeforeDrawing) {
+  const std::string small = folder.Path("small");
+  ASSERT_EQ(mkdir(small.c_str(), 0755), 0);
+  PrivateTmpfs tmpfs(small);
+  if (!tmpfs.mounted()) {
+    GTEST_SKIP() << "cannot mount a tmpfs here";
+  }
+  const ProcessResult result =
+      RunProgram(MODELER_RENDER, Join(Keys(), {"--png", "f-%d.png", "--video", "small/keys.gif"}),
+                 folder.path());
+  EXPECT_EQ(result.status, 2) << result.err;
+  EXPECT_EQ(result.err,
+            "modeler-render: cannot write small/keys.gif: a GIF keeps its 9 frames on disk until "
+            "its palette is made, some 810 KB, and its folder has 66 KB free\n");
+  EXPECT_EQ(ListFolder(folder.path()), "bow.pos\njump.pos\nsmall\nwave.pos\n");
+  EXPECT_EQ(ListFolder(small), "");
+}
+
+// A folder shared by all with the sticky bit, as /tmp: another user's file there that anyone
+// may write may not be replaced, so the video is written in place once it is whole; one that
+// may not be written is refused before anything is drawn. Run as the user nobody, since root
+// may replace any file.
+TEST_F(KeyedRun, AnotherUsersFileInAStickyFolderIsWrittenInPlaceOrRefusedBeforeDrawing) {
+  if (geteuid() != 0 || access("/usr/bin/setpriv", X_OK) != 0) {
+    GTEST_SKIP() << "needs root, to run the program as another user with setpriv";
+  }
+  const std::string shared = folder.Path("shared");
+  ASSERT_EQ(chmod(folder.path().c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(shared.c_str(), 0755), 0);
+  ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+  struct Case {
+    const char* name;
+    mode_t mode;
+    int status;
+  };
+  for (const Case& c : {Case{"shared/open.mp4", 0666, 0}, Case{"shared/closed.mp4", 0644, 2}}) {
+    SCOPED_TRACE(c.name);
+    WriteFile(folder.Path(c.name), "old");
+    ASSERT_EQ(chmod(folder.Path(c.name).c_str(), c.mode), 0);
+    const ProcessResult result =
+        RunProgram("/usr/bin/setpriv",
+                   Join({"--reuid=nobody", "--regid=nogroup", "--clear-groups", MODELER_RENDER},
+                        Join(Keys(), {"--size", "64x48", "--video", c.name})),
+                   folder.path());
+    EXPECT_EQ(result.status, c.status) << result.err;
+    struct stat file;
+    ASSERT_EQ(stat(folder.Path(c.name).c_str(), &file), 0);
+    EXPECT_EQ(file.st_uid, 0u) << "the file is still its owner's";
+    if (c.status == 0) {
+      EXPECT_EQ(result.err, "");
+      EXPECT_EQ(ProbeVideo(folder.Path(c.name))["s.nb_read_frames"], "9");
+    } else {
+      EXPECT_EQ(result.err,
+                std::string("modeler-render: cannot write ") + c.name + ": Permission denied\n");
+      EXPECT_EQ(ReadFile(folder.Path(c.name)), "old");
+    }
+  }
+  EXPECT_EQ(ListFolder(shared), "closed.mp4\nopen.mp4\n");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <set>
@@ -28,7 +29,7 @@ const char FarOff[] = "0.35 2.6 -85 0 0.5 1 0\n0 0.3\n4 30\n12 20\n";
 
 struct PovCase {
   const char* name;
-  const char* pose;  // written to pose.pos when given
+  const char* pose;  // written to each file of --pose and --key when given
   std::vector<std::string> args;
   const char* picture;     // the --png file the request writes
   const char* scene;       // the --pov file
@@ -47,6 +48,12 @@ const PovCase povCases[] = {
     // has the first name the command would take.
     {"CycleFrame",   nullptr,     {"--size", "320x240", "--frames", "5", "--first", "1", "--last", "2",
                                    "--png", "./f-%d-povray.png", "--pov", "f-%d.pov"},                        "f-2-povray.png",  "f-2.pov", "f-2-povray-2.png"},
+    // The request's inputs have the first names the command would take: running it must
+    // not replace the pose, nor a key of another frame.
+    {"PoseHasTheName", LookingDown, {"--pose", "view-povray.png", "--size", "320x240",
+                                   "--png", "view.png", "--pov", "view.pov"},                                 "view.png", "view.pov", "view-povray-2.png"},
+    {"KeyHasTheName", LookingDown, {"--size", "320x240", "--frames", "2", "--key", "k-0-povray.png",
+                                   "--key", "b.pos", "--png", "k-%d.png", "--pov", "k-%d.pov"},               "k-1.png", "k-1.pov", "k-1-povray-2.png"},
 };
 // clang-format on
 
@@ -145,7 +152,11 @@ class PovSceneRender : public testing::TestWithParam<PovCase> {
 
 TEST_P(PovSceneRender, ShowsWhatThePictureShowsWithShadows) {
   const PovCase& test = GetParam();
-  if (test.pose) WriteFile(folder.Path("pose.pos"), test.pose);
+  for (std::size_t i = 0; test.pose && i + 1 < test.args.size(); i++) {
+    if (test.args[i] == "--pose" || test.args[i] == "--key") {
+      WriteFile(folder.Path(test.args[i + 1]), test.pose);
+    }
+  }
   const ProcessResult made = RunProgram(MODELER_RENDER, test.args, folder.path());
   ASSERT_EQ(made.status, 0) << made.err;
   EXPECT_EQ(made.err, "");

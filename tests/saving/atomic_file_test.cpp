@@ -228,6 +228,25 @@ TEST(AtomicFile, SavingThroughASymbolicLinkReplacesTheFileItPointsTo) {
   EXPECT_EQ(Save(dangling, "later"), 0);
   EXPECT_TRUE(S_ISLNK(LinkModeOf(dangling)));
   EXPECT_EQ(ReadFile(folder.Path("real/later.ray")), "later");
+  EXPECT_EQ(ListFolder(folder.Path("real")), "later.ray\nscene.ray\n");
+}
+
+// Saved through a link to nothing yet, a file is made as any new file is: whole, or not at
+// all. On a full disk nothing is left where the link leads.
+TEST(AtomicFile, SavingThroughALinkToNothingYetOnAFullDiskLeavesNothing) {
+  TempFolder folder;
+  const std::string small = folder.Path("small");
+  mkdir(small.c_str(), 0755);
+  const std::string link = folder.Path("link.ray");
+  ASSERT_EQ(symlink("small/big.ray", link.c_str()), 0);
+  PrivateTmpfs tmpfs(small);
+  if (!tmpfs.mounted()) {
+    GTEST_SKIP() << "cannot mount a tmpfs here";
+  }
+  // Of its 64 KiB, room for a quarter of the file.
+  WriteFile(small + "/filler", std::string(48 * 1024, 'x'));
+  EXPECT_EQ(Save(link, std::string(64 * 1024, 'y')), ENOSPC);
+  EXPECT_EQ(ListFolder(small), "filler\n");
 }
 
 TEST(AtomicFile, DevicesAndPipesAreWrittenDirectlyAndNeverReplaced) {
@@ -289,6 +308,11 @@ TEST(AtomicFile, FolderThatRefusesNewFilesRefusesTheSaveAndKeepsTheOldFile) {
       {"new file, read-only folder", 0555, 0, EACCES, nullptr},
       {"write-protected file, writable folder", 0777, 0444, EACCES, "old"},
       {"writable file, writable folder", 0777, 0666, 0, "new"},
+      // A folder shared by all, with the sticky bit: another user's file there may be
+      // written but not replaced, so it is written in place; one that may not be written
+      // is refused before anything is made.
+      {"another's writable file, sticky folder", 01777, 0666, 0, "new"},
+      {"another's write-protected file, sticky folder", 01777, 0644, EACCES, "old"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
