@@ -40,6 +40,8 @@ POSES = {
 }
 POSES["a.pos"] = POSES["wave.pos"]
 POSES["b.pos"] = POSES["bow.pos"]
+POSES["k0.pos"] = POSES["wave.pos"]
+POSES["k1.pos"] = POSES["jump.pos"]
 POSES["poses/one.pos"] = POSES["walk.pos"]
 POSES["poses/two.pos"] = POSES["jump.pos"]
 
