@@ -35,6 +35,7 @@ _modeler_render_options=(
   "--gltf file:*.gl[bt]*"
   "--obj file:*.obj"
   "--video file:*.@(mp4|webm|gif)"
+  "--joints file:*.json"
 )
 
 _modeler_render() {

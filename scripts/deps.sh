@@ -44,6 +44,12 @@ modeler_packages=(
   "imagemagick:/usr/bin/identify"
   "fontconfig:/usr/bin/fc-match"
   "python3:/usr/bin/python3"
+  # The Python module (src/python), built with pybind11 for Debian's Python and tested
+  # there with pytest, its pictures as NumPy arrays.
+  "pybind11-dev:/usr/include/pybind11/pybind11.h"
+  "python3-dev:/usr/bin/python3-config"
+  "python3-numpy:/usr/lib/python3/dist-packages/numpy/__init__.py"
+  "python3-pytest:/usr/lib/python3/dist-packages/pytest/__init__.py"
   "desktop-file-utils:/usr/bin/desktop-file-validate"
   # The manual pages are checked by rendering them, the completion by loading it as an
   # interactive bash does.

@@ -130,6 +130,7 @@ bool ReadPositionStream(FILE* in, unsigned int controlCount, PositionRecord* rec
   }
   if (!scanner.WithinSizeLimit()) {
     *problem = std::strerror(EFBIG);
+    errno = EFBIG;
     return false;
   }
   if (std::ferror(in)) {
@@ -152,20 +153,25 @@ bool ReadPositionFile(const char* path, unsigned int controlCount, PositionRecor
   }
   struct stat status;
   const char* refusal = nullptr;
+  // Why, for a caller that tells system errors from bad content by errno (0: not a system
+  // error).
+  int error = 0;
   if (fstat(fd, &status) != 0) {
-    refusal = std::strerror(errno);
+    error = errno;
   } else if (S_ISDIR(status.st_mode)) {
-    refusal = std::strerror(EISDIR);
+    error = EISDIR;
   } else if (!S_ISREG(status.st_mode)) {
     refusal = "not a regular file";
   } else if (status.st_size > PositionFileMaxBytes) {
     // Refused before reading a byte, however long reading it would take.
-    refusal = std::strerror(EFBIG);
+    error = EFBIG;
   }
-  FILE* in = refusal ? nullptr : fdopen(fd, "r");
+  FILE* in = refusal || error ? nullptr : fdopen(fd, "r");
   if (!in) {
-    *problem = refusal ? refusal : std::strerror(errno);
+    if (!refusal && !error) error = errno;
+    *problem = refusal ? refusal : std::strerror(error);
     close(fd);
+    errno = error;
     return false;
   }
   const bool read = ReadPositionStream(in, controlCount, record, problem);

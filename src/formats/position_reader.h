@@ -42,6 +42,7 @@ bool ReadPositionStream(FILE* in, unsigned int controlCount, PositionRecord* rec
 // position to give and might never end or never answer; and without reading, when the file
 // is larger than PositionFileMaxBytes. On false, problem (when given) holds the reason in a
 // few words for a message, such as "No such file or directory", "File too large" or "not a
-// position file".
+// position file", and errno the system's error number for a file that could not be opened or
+// was refused (a folder, a file too large), 0 for one that is not a regular file.
 bool ReadPositionFile(const char* path, unsigned int controlCount, PositionRecord* record,
                       std::string* problem = nullptr);

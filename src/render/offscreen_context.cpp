@@ -69,10 +69,13 @@ bool ChooseConfig(EGLDisplay display, EGLConfig* chosen) {
 
 OffscreenContext::OffscreenContext()
     : display_(EGL_NO_DISPLAY),
+      config_(nullptr),
       surface_(EGL_NO_SURFACE),
       context_(EGL_NO_CONTEXT),
       width_(0),
-      height_(0) {}
+      height_(0),
+      surfaceWidth_(0),
+      surfaceHeight_(0) {}
 
 OffscreenContext::~OffscreenContext() {
   if (display_ == EGL_NO_DISPLAY) return;
@@ -85,14 +88,8 @@ OffscreenContext::~OffscreenContext() {
   eglReleaseThread();
 }
 
-OffscreenContext::Result OffscreenContext::Open(int width, int height, std::string* problem) {
-  return OpenUpTo(width, height, width, height, problem);
-}
-
-OffscreenContext::Result OffscreenContext::OpenUpTo(int width, int height, int neededWidth,
-                                                    int neededHeight, std::string* problem) {
+OffscreenContext::Result OffscreenContext::StartDisplay(std::string* problem) {
   const std::string unavailable = "no off-screen OpenGL: ";
-  const std::string failed = "the off-screen OpenGL context could not be made: ";
   // Mesa's EGL tells of its troubles in lines of its own, before the one line that says
   // what failed; unless the user asks for them, only a fatal one gets through.
   setenv("EGL_LOG_LEVEL", "fatal", 0);
@@ -104,15 +101,32 @@ OffscreenContext::Result OffscreenContext::OpenUpTo(int width, int height, int n
   // The platform is there; what fails here is its driver.
   if (!eglInitialize(display_, nullptr, nullptr)) {
     display_ = EGL_NO_DISPLAY;
-    *problem = failed + "EGL could not start its driver (" + LastEglError() + ")";
+    *problem =
+        "the off-screen OpenGL context could not be made: EGL could not start its "
+        "driver (" +
+        LastEglError() + ")";
     return Result::Unavailable;
   }
-  EGLConfig config = nullptr;
-  if (!eglBindAPI(EGL_OPENGL_API) || !ChooseConfig(display_, &config)) {
+  if (!eglBindAPI(EGL_OPENGL_API) || !ChooseConfig(display_, &config_)) {
     *problem = unavailable + "EGL offers no 8-bit RGBA buffer with depth for desktop OpenGL";
     return Result::Unavailable;
   }
+  return Result::Ready;
+}
 
+OffscreenContext::Result OffscreenContext::Open(int width, int height, std::string* problem) {
+  return OpenUpTo(width, height, width, height, problem);
+}
+
+OffscreenContext::Result OffscreenContext::OpenUpTo(int width, int height, int neededWidth,
+                                                    int neededHeight, std::string* problem) {
+  const std::string failed = "the off-screen OpenGL context could not be made: ";
+  const bool kept = context_ != EGL_NO_CONTEXT;
+  if (!kept) {
+    const Result started = StartDisplay(problem);
+    if (started != Result::Ready) return started;
+  }
+  EGLConfig config = config_;
   const EGLint maxWidth = Attribute(display_, config, EGL_MAX_PBUFFER_WIDTH);
   const EGLint maxHeight = Attribute(display_, config, EGL_MAX_PBUFFER_HEIGHT);
   const EGLint maxPixels = Attribute(display_, config, EGL_MAX_PBUFFER_PIXELS);
@@ -133,12 +147,24 @@ OffscreenContext::Result OffscreenContext::OpenUpTo(int width, int height, int n
     return Result::TooLarge;
   }
 
-  context_ = eglCreateContext(display_, config, EGL_NO_CONTEXT, nullptr);
-  if (context_ == EGL_NO_CONTEXT) {
-    *problem = failed + "EGL made no desktop OpenGL context (" + LastEglError() + ")";
-    return Result::Unavailable;
+  if (kept && width_ == surfaceWidth_ && height_ == surfaceHeight_) {
+    // The buffer is the one there already; only the state goes back to a new context's.
+    if (!eglMakeCurrent(display_, surface_, surface_, context_)) {
+      *problem = "the off-screen OpenGL context could not be made current (" + LastEglError() + ")";
+      return Result::Unavailable;
+    }
+    ResetDrawingState();
+    return Result::Ready;
+  }
+  if (!kept) {
+    context_ = eglCreateContext(display_, config, EGL_NO_CONTEXT, nullptr);
+    if (context_ == EGL_NO_CONTEXT) {
+      *problem = failed + "EGL made no desktop OpenGL context (" + LastEglError() + ")";
+      return Result::Unavailable;
+    }
   }
   if (!MakeBuffer(config, problem)) return Result::Unavailable;
+  if (kept) ResetDrawingState();
 
   // The viewport is the last limit: it must cover the whole buffer.
   GLint viewport[2] = {0, 0};
@@ -165,11 +191,49 @@ bool OffscreenContext::MakeBuffer(EGLConfig config, std::string* problem) {
   if (surface_ == EGL_NO_SURFACE) {
     *problem = "cannot make an off-screen buffer of " + std::to_string(width_) + "x" +
                std::to_string(height_) + " pixels (" + LastEglError() + ")";
+    surfaceWidth_ = surfaceHeight_ = 0;
     return false;
   }
+  surfaceWidth_ = width_;
+  surfaceHeight_ = height_;
   if (!eglMakeCurrent(display_, surface_, surface_, context_)) {
     *problem = "the off-screen OpenGL context could not be made current (" + LastEglError() + ")";
     return false;
   }
   return true;
+}
+
+void OffscreenContext::Release() {
+  if (display_ != EGL_NO_DISPLAY) {
+    eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+  }
+}
+
+void OffscreenContext::Close() {
+  if (display_ == EGL_NO_DISPLAY) return;
+  eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+  if (context_ != EGL_NO_CONTEXT) eglDestroyContext(display_, context_);
+  if (surface_ != EGL_NO_SURFACE) eglDestroySurface(display_, surface_);
+  eglTerminate(display_);
+  eglReleaseThread();
+  display_ = EGL_NO_DISPLAY;
+  config_ = nullptr;
+  surface_ = EGL_NO_SURFACE;
+  context_ = EGL_NO_CONTEXT;
+  width_ = height_ = surfaceWidth_ = surfaceHeight_ = 0;
+}
+
+void OffscreenContext::ResetDrawingState() {
+  // OpenGL's own starting values; everything else a draw sets up itself at every frame.
+  const GLfloat ambient[4] = {0.2f, 0.2f, 0.2f, 1};
+  const GLfloat diffuse[4] = {0.8f, 0.8f, 0.8f, 1};
+  glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, ambient);
+  glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, diffuse);
+  glColor4f(1, 1, 1, 1);
+  glNormal3f(0, 0, 1);
+  glTexCoord4f(0, 0, 0, 1);
+  glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+  glShadeModel(GL_SMOOTH);
+  glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  glPixelStorei(GL_PACK_ROW_LENGTH, 0);
 }

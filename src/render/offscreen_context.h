@@ -24,6 +24,18 @@ class OffscreenContext {
   // neededHeight (TooLarge). The buffer's size is then width() x height().
   Result OpenUpTo(int width, int height, int neededWidth, int neededHeight, std::string* problem);
 
+  // Opened again, the context is kept and only its buffer made anew when its size changes,
+  // and it draws as a new context would: what earlier draws left in OpenGL's current state
+  // (the material, the colour, the polygon mode) is put back to where a new context starts,
+  // so a picture never depends on the pictures before it.
+
+  // Makes the context current in no thread, so that another thread may open it next.
+  void Release();
+  // Ends the context and EGL's hold on its driver, whose threads a forked process would not
+  // have: a process about to fork closes its context, and the parent and the child each
+  // make their own at their next Open.
+  void Close();
+
   int width() const { return width_; }
   int height() const { return height_; }
 
@@ -32,10 +44,19 @@ class OffscreenContext {
   OffscreenContext& operator=(const OffscreenContext&) = delete;
   // Makes a width_ x height_ buffer, in place of any earlier one, and makes it current.
   bool MakeBuffer(EGLConfig config, std::string* problem);
+  // Starts EGL on Mesa's surfaceless platform and chooses the buffers' configuration.
+  Result StartDisplay(std::string* problem);
+
+  // Puts back the current state that draws change to what a new context starts with.
+  void ResetDrawingState();
 
   EGLDisplay display_;
+  EGLConfig config_;
   EGLSurface surface_;
   EGLContext context_;
   int width_;
   int height_;
+  // The size of the buffer made last (0 x 0 for none).
+  int surfaceWidth_;
+  int surfaceHeight_;
 };

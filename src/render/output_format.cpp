@@ -39,6 +39,10 @@ const OutputFormatInfo OutputFormats[] = {
        "--video holds every frame: it cannot go with --skip-existing"},
       {Relation::CannotGoWith, {"--transparent"},
        "--video cannot go with --transparent: a video has no transparency"}}},
+    {OutputFormat::Joints, "--joints", false,  true,  true,    nullptr,
+     "where the figure's joints are in the pictures, as JSON laid out\n"
+     "as COCO's keypoints: one record for each frame (one without\n"
+     "--frames), each joint's pixel, visibility, depth and 3D place"},
 };
 // clang-format on
 

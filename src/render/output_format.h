@@ -9,7 +9,7 @@
 #include "render/option_rule.h"
 
 // In the order of the table below, which is also the order of --help and of a frame's files.
-enum class OutputFormat { Bmp, Png, Ray, Pov, Gltf, Obj, Video };
+enum class OutputFormat { Bmp, Png, Ray, Pov, Gltf, Obj, Video, Joints };
 
 struct OutputFormatInfo {
   OutputFormat format;

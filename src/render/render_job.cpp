@@ -18,6 +18,7 @@
 #include "figure/figure_scene.h"
 #include "formats/bmp_writer.h"
 #include "formats/gltf_writer.h"
+#include "formats/joints_file.h"
 #include "formats/obj_writer.h"
 #include "formats/png_writer.h"
 #include "formats/position_file.h"
@@ -29,6 +30,7 @@
 #include "render/offscreen_context.h"
 #include "render/output_check.h"
 #include "render/output_plan.h"
+#include "render/picture_joints.h"
 #include "render/pose_input.h"
 #include "render/pov_picture.h"
 #include "render/render_message.h"
@@ -51,6 +53,17 @@ std::string WritePath(const std::string& name) {
 // The picture that the command in the header of each --pov file of the plan writes, at the
 // file's index; an empty name for the plan's other files.
 using PovPictures = std::vector<PlannedFile>;
+
+// The name of the picture of frame frame that a joints file refers to: the plan's first PNG
+// or BMP file, or none.
+std::string FramePicture(const std::vector<PlannedFile>& plan, int frame) {
+  for (const PlannedFile& file : plan) {
+    if (file.format == OutputFormat::Png || file.format == OutputFormat::Bmp) {
+      return file.IsStandardOutput() ? std::string() : file.NameIn(frame);
+    }
+  }
+  return std::string();
+}
 
 // Writes the file plan[file] of frame frame from the scene in its state now: a picture from
 // the pixels its caller drew, a scene from a draw of its own through its sink. Tells what
@@ -102,6 +115,10 @@ bool WriteFile(FigureScene* scene, const std::vector<PlannedFile>& plan, std::si
     case OutputFormat::Video:
       // Takes the frames' pictures as they are drawn (RunVideo), never one file of its own.
       errno = EINVAL;
+      break;
+    case OutputFormat::Joints:
+      written = WriteJointsFile(path.c_str(), width, height,
+                                {{frame, FramePicture(plan, frame), JointsInPicture(scene)}});
       break;
   }
   if (!written) TellCannotWrite(failed, errno);
@@ -198,13 +215,18 @@ struct RunFrames {
   float startAzimuth = 0;
   // The keys' numbers at their frames; empty without keys.
   std::vector<TweenKey> keys;
+  // Each frame's own pose; empty but for a run handed its poses.
+  const std::vector<Pose>* poses = nullptr;
 
   // Sets scene to frame number frame: the Animation value of the cycle; the camera a
   // turntable's part of a whole turn further on from where it started; or, with keys, the
   // scene --pose would draw from a position file of the frame's numbers, as if the run had
   // just started, so that no frame depends on another.
   void Set(int frame, FigureScene* scene) const {
-    if (!keys.empty()) {
+    if (poses && !poses->empty()) {
+      *scene = FigureScene(scene->width(), scene->height());
+      scene->pose = (*poses)[static_cast<std::size_t>(frame)];
+    } else if (!keys.empty()) {
       *scene = FigureScene(scene->width(), scene->height());
       scene->pose = KeyedPose(keys, options->interpolation, frame);
     } else if (options->turntable) {
@@ -245,7 +267,7 @@ bool WriteWholeRun(const FigureScene& scene, const RunFrames& frames,
   // Every part would write the same file: the first part alone does.
   if (options.partGiven && options.part > 0) return true;
   for (const PlannedFile& file : plan) {
-    if (file.perFrame || IsVideo(file)) continue;
+    if (file.format != OutputFormat::Gltf) continue;
     if (options.skipExisting && IsFile(file.name)) continue;
     RunSamples samples(scene, frames);
     const GltfAnimation animation = {keyed ? "keys" : CycleAnimation.name, options.fps};
@@ -303,6 +325,8 @@ bool FinishVideos(const std::vector<PlannedFile>& plan, std::vector<RunVideo>* v
   return true;
 }
 
+}  // namespace
+
 // The context for the pictures: a buffer of the picture's size, or of the size it is drawn
 // at when antialiased, as far as OpenGL allows; pieces of it are then drawn in turn.
 OffscreenContext::Result OpenContext(OffscreenContext* context, const RenderOptions& options,
@@ -325,6 +349,20 @@ PictureSettings PictureOf(const RenderOptions& options, const OffscreenContext& 
   picture.bufferHeight = context.height();
   return picture;
 }
+
+FigureScene StartScene(const RenderOptions& options) {
+  SelectQuality(options.quality);
+  FigureScene scene(options.width, options.height);
+  // The modeler's window draws its first frame in Normal, before anything can be picked,
+  // and Flat Shaded and Wireframe light the figure with the GL material that Normal drawing
+  // left behind. So that frame is drawn here too.
+  SelectDrawMode(Normal);
+  if (options.mode != Normal) scene.Draw();
+  SelectDrawMode(options.mode);
+  return scene;
+}
+
+namespace {
 
 // Puts --camera's numbers into the pose as a position file's first line would, the spare
 // number kept.
@@ -350,8 +388,12 @@ int RunRender(const RenderOptions& options) {
     return RenderDone;
   }
   OffscreenContext context;
+  return RunRenderIn(&context, options, RunInput());
+}
+
+int RunRenderIn(OffscreenContext* context, const RenderOptions& options, const RunInput& input) {
   std::string problem;
-  switch (OpenContext(&context, options, &problem)) {
+  switch (OpenContext(context, options, &problem)) {
     case OffscreenContext::Result::Ready:
       break;
     case OffscreenContext::Result::TooLarge:
@@ -362,14 +404,10 @@ int RunRender(const RenderOptions& options) {
       return RenderFailed;
   }
 
-  SelectQuality(options.quality);
-  FigureScene scene(options.width, options.height);
-  // The modeler's window draws its first frame in Normal, before anything can be picked,
-  // and Flat Shaded and Wireframe light the figure with the GL material that Normal drawing
-  // left behind. So that frame is drawn here too.
-  if (options.mode != Normal) scene.Draw();
-  SelectDrawMode(options.mode);
-  if (!options.posePath.empty()) {
+  FigureScene scene = StartScene(options);
+  if (input.pose) {
+    scene.pose = *input.pose;
+  } else if (!options.posePath.empty()) {
     PositionRecord pose;
     if (!ReadPose(options.posePath, FigureControlCount, &pose, &problem)) {
       Tell(problem);
@@ -381,6 +419,7 @@ int RunRender(const RenderOptions& options) {
   if (options.cameraGiven) ApplyCameraOption(options.camera, &scene.pose);
   RunFrames frames;
   frames.options = &options;
+  frames.poses = &input.framePoses;
   for (std::size_t k = 0; k < options.keys.size(); k++) {
     PositionRecord key;
     if (!ReadPose(options.keys[k].file, FigureControlCount, &key, &problem)) {
@@ -392,7 +431,7 @@ int RunRender(const RenderOptions& options) {
   }
   const std::vector<PlannedFile> plan = PlanFiles(options);
   HeldPipes pipes;
-  const bool terminal = isatty(STDERR_FILENO);
+  const bool terminal = input.showProgress && isatty(STDERR_FILENO);
   if (!CheckOutputs(options, plan, &pipes, &problem, terminal)) {
     Tell(problem);
     return RenderImpossible;
@@ -402,7 +441,7 @@ int RunRender(const RenderOptions& options) {
   // A run of many scenes says once, not in every frame, that their format is unfinished.
   WarnOfRayScenesOnce();
 
-  const PictureSettings picture = PictureOf(options, context);
+  const PictureSettings picture = PictureOf(options, *context);
   // What a scene's own command writes must be no file of this request.
   PovPictures povPictures(plan.size());
   std::vector<std::string> inputs;
@@ -420,7 +459,7 @@ int RunRender(const RenderOptions& options) {
 
   // After a load the modeler redraws the view, and that draw runs the animation cycle when
   // the pose's Animation value is new; the frames follow on from it as from the window.
-  if (!options.posePath.empty()) scene.Draw();
+  if (!options.posePath.empty() || input.pose) scene.Draw();
   if (!WriteWholeRun(scene, frames, plan, terminal)) return RenderFailed;
   frames.startAzimuth = scene.pose.camera.azimuth;
   // A frame needs none of the frames before it: the cycle sets the nine joints it drives from
@@ -428,17 +467,31 @@ int RunRender(const RenderOptions& options) {
   // leaves the others as the pose has them; a turntable's camera turns from where it started;
   // a keyed frame starts afresh. So a run may start at any frame and still write there what
   // the whole run writes.
+  const auto jointsFile = std::find_if(plan.begin(), plan.end(), [](const PlannedFile& file) {
+    return file.format == OutputFormat::Joints;
+  });
+  std::vector<JointsRecord> joints;
   const bool perFrame =
-      !videos.empty() ||
+      !videos.empty() || jointsFile != plan.end() ||
       std::any_of(plan.begin(), plan.end(), [](const PlannedFile& file) { return file.perFrame; });
   const std::vector<bool> skip = FramesToSkip(options, plan);
   for (int frame = options.first; perFrame && frame <= options.last; frame++) {
+    if (input.stopped && input.stopped()) return RenderFailed;
     if (skip[static_cast<std::size_t>(frame - options.first)]) continue;
     frames.Set(frame, &scene);
     if (!WriteFiles(&scene, plan, povPictures, picture, frame, true, &pipes, &videos)) {
       return RenderFailed;
     }
+    if (jointsFile != plan.end()) {
+      joints.push_back({frame, FramePicture(plan, frame), JointsInPicture(&scene)});
+    }
     if (terminal) ShowProgress(frame, options.frames, plan);
   }
-  return FinishVideos(plan, &videos, terminal) ? RenderDone : RenderFailed;
+  if (!FinishVideos(plan, &videos, terminal)) return RenderFailed;
+  if (jointsFile != plan.end() && !WriteJointsFile(WritePath(jointsFile->name).c_str(),
+                                                   options.width, options.height, joints)) {
+    TellCannotWrite(jointsFile->name, errno);
+    return RenderFailed;
+  }
+  return RenderDone;
 }

@@ -4,7 +4,21 @@
 #include <cstdio>
 #include <cstring>
 
+namespace {
+
+MessageSink messageSink = nullptr;
+
+}  // namespace
+
+void SetMessageSink(MessageSink sink) {
+  messageSink = sink;
+}
+
 void Tell(const std::string& problem) {
+  if (messageSink) {
+    messageSink(problem);
+    return;
+  }
   std::fprintf(stderr, "modeler-render: %s\n", Printable(problem).c_str());
   std::fflush(stderr);
 }

@@ -86,7 +86,10 @@ def markdown_blocks(path):
             mark = found.group(1)
             i += 1
             continue
-        fence = re.match(r"^(\s*)```", line)
+        fence = re.match(r"^(\s*)```(\w*)", line)
+        # A block fenced as another language's (Python, YAML) is not a shell command: the
+        # Python page's examples run in the Python tests.
+        foreign = fence and fence.group(2) not in ("", "sh", "bash", "shell")
         indented = (re.match(r"^ {4,}\S", line) and (i == 0 or not lines[i - 1].strip()))
         if fence or indented:
             start = i
@@ -103,7 +106,8 @@ def markdown_blocks(path):
                     body.append(lines[i])
                     i += 1
             depth = min(len(l) - len(l.lstrip()) for l in body if l.strip()) if body else 0
-            blocks.append((start + 1, mark, "\n".join(l[depth:] for l in body)))
+            if not foreign:
+                blocks.append((start + 1, mark, "\n".join(l[depth:] for l in body)))
             mark = None
             continue
         if line.strip():
@@ -118,7 +122,9 @@ def is_command(text, folder, path_list):
         if not words or words[0].startswith("#"):
             continue
         word = words[0]
-        if word in SHELL_WORDS or re.match(r"^[A-Za-z_][A-Za-z_0-9]*\(\)", word):
+        # A shell function's definition, `name() {`, as against a call in prose or Python.
+        defines = re.match(r"^[A-Za-z_][A-Za-z_0-9]*\(\)$", word) and words[1:2] == ["{"]
+        if word in SHELL_WORDS or defines:
             return True
         if "/" in word:
             return os.access(os.path.join(folder, word), os.X_OK)

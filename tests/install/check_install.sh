@@ -3,9 +3,13 @@
 # checks that the program, its off-screen companion and its video module, its desktop entry
 # and its icons land where desktops look, and the manual pages and the shell completion where
 # man and bash-completion look.
-# Usage: check_install.sh BUILD_DIR
+# With the Python the module was built for, the module is imported from the prefix by that
+# Python, which draws a picture and writes a video through the installed video module; and
+# installed for one user, into ~/.local, that Python imports it with no PYTHONPATH at all.
+# Usage: check_install.sh BUILD_DIR [PYTHON]
 set -euo pipefail
 build=$1
+python=${2:-}
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 
@@ -58,6 +62,28 @@ if [ -x "$prefix/bin/modeler-render" ]; then
   (cd "$prefix" && bin/modeler-render --size 64x48 --frames 2 --video walk.mp4) ||
     fail "the installed modeler-render cannot write a video"
   [ -s "$prefix/walk.mp4" ] || fail "the installed modeler-render wrote no video"
+fi
+if [ -n "$python" ]; then
+  # Under a prefix this Python does not read, in its plain layout, reached through PYTHONPATH.
+  module=$(find "$prefix" -name 'modeler.cpython*.so')
+  [ "${module#"$prefix"/}" != "${module#"$prefix"/lib/python3.*/site-packages/}" ] ||
+    fail "the Python module is not in lib/python3.X/site-packages (found '$module')"
+  (cd "$prefix" && PYTHONPATH=$(dirname "$module") "$python" -c '
+import modeler
+assert modeler.render(size=(32, 24)).shape == (24, 32, 3)
+modeler.write(frames=2, size=(64, 48), video="walk.webm")
+') || fail "the installed Python module cannot be imported, draw or write a video"
+  [ -s "$prefix/walk.webm" ] || fail "the installed Python module wrote no video"
+  # For one user: where Python looks by itself.
+  home=$prefix/home
+  mkdir -p "$home"
+  HOME=$home cmake --install "$build" --prefix "$home/.local" >/dev/null
+  (cd "$home" && env -u PYTHONPATH HOME="$home" "$python" -c '
+import os, modeler
+assert modeler.__file__.startswith(os.path.expanduser("~/.local/lib/")), modeler.__file__
+modeler.write(size=(32, 24), png="one.png")
+') || fail "the module installed into ~/.local is not imported from there"
+  [ -s "$home/one.png" ] || fail "the module installed into ~/.local wrote no picture"
 fi
 [ -s "$prefix/share/modeler/blender-import.py" ] || fail "share/modeler/blender-import.py is missing"
 completion=$prefix/share/bash-completion/completions/modeler-render

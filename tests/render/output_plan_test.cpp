@@ -98,7 +98,7 @@ TEST(RenderOptions, EveryOptionInTheHelpIsOneTheParserReads) {
     ParseRenderOptions(1, argv, &options, &problem);
     EXPECT_EQ(problem.find("unknown option"), std::string::npos) << problem;
   }
-  EXPECT_EQ(count, 24);
+  EXPECT_EQ(count, 25);
 }
 
 }  // namespace

@@ -128,7 +128,7 @@ const RefusedCase refusedCases[] = {
     {"MissingValue",      {"--png"},                            "--png needs a value (see --help)"},
     {"EmptyName",         {"--png="},                           "--png needs a file name"},
     {"GivenTwice",        {"--png", "a.png", "--png", "b.png"}, "--png is given twice"},
-    {"NoOutput",          {"--size", "640x480"},                "nothing to write: give --bmp, --png, --ray, --pov, --gltf, --obj or --video (see --help)"},
+    {"NoOutput",          {"--size", "640x480"},                "nothing to write: give --bmp, --png, --ray, --pov, --gltf, --obj, --video or --joints (see --help)"},
     {"SameNameTwice",     {"--png", "a", "--bmp", "a"},         "the name a is given for two outputs"},
     {"FramesShareAName",  {"--frames", "12", "--png", "f%d", "--bmp", "f%02d"}, "the name f10 is given for two outputs"},
     {"SizeWithoutHeight", {"--size", "800", "--png", "a.png"},  "bad size 800: give it as WIDTHxHEIGHT in pixels, such as 800x600"},
