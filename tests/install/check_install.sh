@@ -77,7 +77,7 @@ modeler.write(frames=2, size=(64, 48), video="walk.webm")
   # For one user: where Python looks by itself.
   home=$prefix/home
   mkdir -p "$home"
-  HOME=$home cmake --install "$build" --prefix "$home/.local" >/dev/null
+  HOME=$home "$(dirname "${BASH_SOURCE[0]}")/install_build.sh" "$build" "$home/.local"
   (cd "$home" && env -u PYTHONPATH HOME="$home" "$python" -c '
 import os, modeler
 assert modeler.__file__.startswith(os.path.expanduser("~/.local/lib/")), modeler.__file__
