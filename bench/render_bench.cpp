@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "formats/video_encoder.h"
 #include "support/bench_application.h"
 #include "support/bench_process.h"
+#include "video/video_encoder.h"
 
 namespace {
 

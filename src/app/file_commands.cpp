@@ -16,9 +16,9 @@
 #include "chooser/chooser_preview_guard.h"
 #include "chooser/preview_handler.h"
 #include "formats/bmp_writer.h"
-#include "formats/control_characters.h"
 #include "formats/position_file.h"
 #include "formats/ray_scene.h"
+#include "saving/control_characters.h"
 #include "view/modeler_view.h"
 #include "view/view_picture.h"
 

@@ -3,7 +3,7 @@
 #include "app/figure_control_specs.h"
 #include "app/figure_view.h"
 #include "app/modeler_application.h"
-#include "formats/process_start.h"
+#include "saving/process_start.h"
 
 int main(int, char**) {
   PrepareProcess();

@@ -11,31 +11,30 @@
 
 // Flat FLTK layout: a submenu title, its items, and a null entry closing it. In View the
 // divider under "Wireframe" also splits the radio items into two groups.
+// clang-format off
 Fl_Menu_Item modelerMenu[20] = {
-    {"File", 0, nullptr, nullptr, FL_SUBMENU, FL_NORMAL_LABEL, 0, 14, 0},
-    {"Save Raytracer File", 0, SaveRaytracerFile, nullptr, 0, FL_NORMAL_LABEL, 0, 14, 0},
-    {"Save Bitmap File", 0, SaveBitmapFile, nullptr, FL_MENU_DIVIDER, FL_NORMAL_LABEL, 0, 14, 0},
-    {"Open Position File", 0, LoadPositionFile, nullptr, 0, FL_NORMAL_LABEL, 0, 14, 0},
-    {"Save Position File", 0, SavePositionFile, nullptr, FL_MENU_DIVIDER, FL_NORMAL_LABEL, 0, 14,
-     0},
-    {"Exit", 0, OnExit, nullptr, 0, FL_NORMAL_LABEL, 0, 14, 0},
-    {nullptr, 0, nullptr, nullptr, 0, 0, 0, 0, 0},
-    {"View", 0, nullptr, nullptr, FL_SUBMENU, FL_NORMAL_LABEL, 0, 14, 0},
-    {"Normal", 0, OnDrawNormal, nullptr, FL_MENU_RADIO | FL_MENU_VALUE, FL_NORMAL_LABEL, 0, 14, 0},
-    {"Flat Shaded", 0, OnDrawFlatShaded, nullptr, FL_MENU_RADIO, FL_NORMAL_LABEL, 0, 14, 0},
-    {"Wireframe", 0, OnDrawWireframe, nullptr, FL_MENU_RADIO | FL_MENU_DIVIDER, FL_NORMAL_LABEL, 0,
-     14, 0},
-    {"High Quality", 0, OnQualityHigh, nullptr, FL_MENU_RADIO, FL_NORMAL_LABEL, 0, 14, 0},
-    {"Medium Quality", 0, OnQualityMedium, nullptr, FL_MENU_RADIO | FL_MENU_VALUE, FL_NORMAL_LABEL,
-     0, 14, 0},
-    {"Low Quality", 0, OnQualityLow, nullptr, FL_MENU_RADIO, FL_NORMAL_LABEL, 0, 14, 0},
-    {"Poor Quality", 0, OnQualityPoor, nullptr, FL_MENU_RADIO, FL_NORMAL_LABEL, 0, 14, 0},
-    {nullptr, 0, nullptr, nullptr, 0, 0, 0, 0, 0},
-    {"Animate", 0, nullptr, nullptr, FL_SUBMENU, FL_NORMAL_LABEL, 0, 14, 0},
-    {"Enable", 0, OnAnimateEnable, nullptr, FL_MENU_TOGGLE, FL_NORMAL_LABEL, 0, 14, 0},
-    {nullptr, 0, nullptr, nullptr, 0, 0, 0, 0, 0},
-    {nullptr, 0, nullptr, nullptr, 0, 0, 0, 0, 0},
+    {"File",                0, nullptr,           nullptr, FL_SUBMENU,                      FL_NORMAL_LABEL, 0, 14, 0},
+    {"Save Raytracer File", 0, SaveRaytracerFile, nullptr, 0,                               FL_NORMAL_LABEL, 0, 14, 0},
+    {"Save Bitmap File",    0, SaveBitmapFile,    nullptr, FL_MENU_DIVIDER,                 FL_NORMAL_LABEL, 0, 14, 0},
+    {"Open Position File",  0, LoadPositionFile,  nullptr, 0,                               FL_NORMAL_LABEL, 0, 14, 0},
+    {"Save Position File",  0, SavePositionFile,  nullptr, FL_MENU_DIVIDER,                 FL_NORMAL_LABEL, 0, 14, 0},
+    {"Exit",                0, OnExit,            nullptr, 0,                               FL_NORMAL_LABEL, 0, 14, 0},
+    {nullptr,               0, nullptr,           nullptr, 0,                               0,               0, 0, 0},
+    {"View",                0, nullptr,           nullptr, FL_SUBMENU,                      FL_NORMAL_LABEL, 0, 14, 0},
+    {"Normal",              0, OnDrawNormal,      nullptr, FL_MENU_RADIO | FL_MENU_VALUE,   FL_NORMAL_LABEL, 0, 14, 0},
+    {"Flat Shaded",         0, OnDrawFlatShaded,  nullptr, FL_MENU_RADIO,                   FL_NORMAL_LABEL, 0, 14, 0},
+    {"Wireframe",           0, OnDrawWireframe,   nullptr, FL_MENU_RADIO | FL_MENU_DIVIDER, FL_NORMAL_LABEL, 0, 14, 0},
+    {"High Quality",        0, OnQualityHigh,     nullptr, FL_MENU_RADIO,                   FL_NORMAL_LABEL, 0, 14, 0},
+    {"Medium Quality",      0, OnQualityMedium,   nullptr, FL_MENU_RADIO | FL_MENU_VALUE,   FL_NORMAL_LABEL, 0, 14, 0},
+    {"Low Quality",         0, OnQualityLow,      nullptr, FL_MENU_RADIO,                   FL_NORMAL_LABEL, 0, 14, 0},
+    {"Poor Quality",        0, OnQualityPoor,     nullptr, FL_MENU_RADIO,                   FL_NORMAL_LABEL, 0, 14, 0},
+    {nullptr,               0, nullptr,           nullptr, 0,                               0,               0, 0, 0},
+    {"Animate",             0, nullptr,           nullptr, FL_SUBMENU,                      FL_NORMAL_LABEL, 0, 14, 0},
+    {"Enable",              0, OnAnimateEnable,   nullptr, FL_MENU_TOGGLE,                  FL_NORMAL_LABEL, 0, 14, 0},
+    {nullptr,               0, nullptr,           nullptr, 0,                               0,               0, 0, 0},
+    {nullptr,               0, nullptr,           nullptr, 0,                               0,               0, 0, 0},
 };
+// clang-format on
 
 Fl_Menu_Item* const enableItem = &modelerMenu[17];
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "formats/save_file.h"
+#include "saving/save_file.h"
 
 namespace {
 

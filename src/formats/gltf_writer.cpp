@@ -20,7 +20,7 @@
 #include "draw/scene_capture.h"
 #include "draw/scene_nodes.h"
 #include "draw/scene_transform.h"
-#include "formats/save_file.h"
+#include "saving/save_file.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "formats/save_file.h"
+#include "saving/save_file.h"
 
 namespace {
 

@@ -17,8 +17,9 @@
 #include "draw/scene_capture.h"
 #include "draw/scene_nodes.h"
 #include "draw/scene_transform.h"
-#include "formats/control_characters.h"
-#include "formats/save_file.h"
+#include "saving/control_characters.h"
+#include "saving/paths.h"
+#include "saving/save_file.h"
 
 namespace {
 
@@ -164,26 +165,16 @@ const ObjMesh& ObjMeshOf(const ScenePrimitive& primitive, int divisions) {
   return part;
 }
 
-// The last part of a path: what a line in one file names a file beside it by.
-std::string LastPart(const std::string& path) {
-  const std::string::size_type slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // Whether the name of the file at path can go into a line of the other file.
 bool FitsALine(const std::string& path) {
-  return !HoldsControlCharacter(LastPart(path));
+  return !HoldsControlCharacter(LastPartOf(path));
 }
 
 }  // namespace
 
 std::string MaterialLibraryName(const std::string& objPath) {
-  const std::string::size_type slash = objPath.rfind('/');
-  const std::string::size_type start = slash == std::string::npos ? 0 : slash + 1;
-  const std::string::size_type dot = objPath.rfind('.');
-  // A name that only starts with a dot, such as ".obj", has no extension.
-  std::string name =
-      dot == std::string::npos || dot <= start ? objPath + ".mtl" : objPath.substr(0, dot) + ".mtl";
+  std::string name = WithoutExtension(objPath) + ".mtl";
+  const std::string::size_type start = objPath.size() - LastPartOf(objPath).size();
   // One mtllib line may name several libraries, so readers split it at spaces; the
   // library's own name has none. Its folder is the OBJ's, as it is.
   for (std::string::size_type i = start; i < name.size(); i++) {
@@ -218,8 +209,8 @@ bool WriteObjFiles(const std::string& objPath, const std::string& mtlPath, const
   Text obj, mtl;
   obj << "# Wavefront OBJ from modeler-render: the slab and the figure in the model's space, "
          "Y up\nmtllib "
-      << LastPart(mtlPath) << "\n";
-  mtl << "# Colours of " << LastPart(objPath) << ", one material for each part\n";
+      << LastPartOf(mtlPath) << "\n";
+  mtl << "# Colours of " << LastPartOf(objPath) << ", one material for each part\n";
   // OBJ counts places and normals from 1, each through the whole file.
   unsigned long placeBase = 1, normalBase = 1;
   for (std::size_t p = 0; p < scene.primitives.size(); p++) {

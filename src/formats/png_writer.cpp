@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "formats/save_file.h"
+#include "saving/save_file.h"
 
 namespace {
 

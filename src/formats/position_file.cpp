@@ -1,7 +1,7 @@
 #include "formats/position_file.h"
 
 #include "figure/pose.h"
-#include "formats/save_file.h"
+#include "saving/save_file.h"
 
 void ApplyPositionRecord(const PositionRecord& record, Pose* pose) {
   const float* camera = record.camera;

@@ -6,7 +6,8 @@
 #include <cstdio>
 #include <string>
 
-#include "formats/save_file.h"
+#include "saving/paths.h"
+#include "saving/save_file.h"
 
 namespace {
 
@@ -118,14 +119,9 @@ const char* ShapeName(Shape shape) {
 }  // namespace
 
 std::string PovPictureName(const std::string& scene, int attempt) {
-  const std::string::size_type slash = scene.rfind('/');
-  const std::string::size_type start = slash == std::string::npos ? 0 : slash + 1;
-  const std::string::size_type dot = scene.rfind('.');
-  std::string stem = scene;
-  // A name that only starts with a dot has no extension.
-  if (dot != std::string::npos && dot > start && scene.find('%', dot) == std::string::npos) {
-    stem.resize(dot);
-  }
+  std::string stem = WithoutExtension(scene);
+  // An extension that holds a frame's number is part of each frame's name.
+  if (scene.find('%', stem.size()) != std::string::npos) stem = scene;
   return stem + "-povray" + (attempt > 1 ? "-" + std::to_string(attempt) : "") + ".png";
 }
 
@@ -224,10 +220,8 @@ void PovScene::WriteScene(FILE* out, const std::string& name, const std::string&
 }
 
 bool PovScene::Write(const char* path, const std::string& picture) const {
-  std::string name = path;
-  name.erase(0, name.find_last_of('/') + 1);
-  std::string shown = picture.empty() ? PovPictureName(name, 1) : picture;
-  shown.erase(0, shown.find_last_of('/') + 1);
+  std::string name = LastPartOf(path);
+  std::string shown = LastPartOf(picture.empty() ? PovPictureName(name, 1) : picture);
   // They go in a comment, which a line break would end.
   for (std::string* text : {&name, &shown}) {
     for (char& c : *text) {

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "draw/draw_settings.h"
-#include "formats/atomic_file.h"
+#include "saving/atomic_file.h"
 
 namespace {
 

@@ -18,7 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "formats/video_encoder.h"
+#include "saving/paths.h"
+#include "video/video_encoder.h"
 
 namespace {
 
@@ -85,8 +86,8 @@ std::string ModulePath() {
                         dladdr(headers, &program) && own.dli_fbase != program.dli_fbase;
   const std::string self = inObject ? RealPath(own.dli_fname) : RealPath("/proc/self/exe");
   if (self.empty()) return self;
-  return self.substr(0, self.rfind('/') + 1) +
-         (inObject ? MODELER_VIDEO_MODULE_FROM_PYTHON : MODELER_VIDEO_MODULE);
+  return JoinPath(FolderOf(self),
+                  inObject ? MODELER_VIDEO_MODULE_FROM_PYTHON : MODELER_VIDEO_MODULE);
 }
 
 Loaded Load() {

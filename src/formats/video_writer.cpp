@@ -13,17 +13,22 @@
 #include <string>
 
 #include "formats/video_module.h"
+#include "saving/paths.h"
 
 bool VideoFormatOfName(const std::string& path, VideoFormat* format) {
   struct Extension {
     const char* text;
     VideoFormat format;
   };
+  // clang-format off
   static const Extension extensions[] = {
-      {".mp4", VideoFormat::Mp4}, {".webm", VideoFormat::WebM}, {".gif", VideoFormat::Gif}};
+      {".mp4",  VideoFormat::Mp4},
+      {".webm", VideoFormat::WebM},
+      {".gif",  VideoFormat::Gif},
+  };
+  // clang-format on
   // The extension of the name's last part, which must hold more than the extension.
-  const std::string::size_type slash = path.rfind('/');
-  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const std::string name = LastPartOf(path);
   for (const Extension& extension : extensions) {
     const std::size_t length = std::strlen(extension.text);
     if (name.size() > length &&
@@ -158,12 +163,7 @@ bool VideoWriter::Open(const char* path, VideoFormat format, int width, int heig
                 "device");
   }
   // A GIF keeps its frames beside the file, where the check before drawing looked for room.
-  const std::string name = path;
-  const std::string::size_type slash = name.rfind('/');
-  const std::string folder = slash == std::string::npos ? "."
-                             : slash == 0               ? "/"
-                                                        : name.substr(0, slash);
-  output_.keepFolder = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  output_.keepFolder = open(FolderOf(path).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (output_.keepFolder < 0) return Fail(errno);
   width_ = width;
   height_ = height;

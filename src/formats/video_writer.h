@@ -8,19 +8,9 @@
 #include <cstdint>
 #include <string>
 
-#include "formats/atomic_file.h"
-#include "formats/video_encoder.h"
-
-enum class VideoFormat {
-  // H.264 (x264), yuv420p tagged BT.709, its index at the front: plays in every browser and
-  // on phones.
-  Mp4,
-  // VP9 (libvpx), yuv420p tagged BT.709.
-  WebM,
-  // One palette of 256 colours for the whole file, made from all its frames; delays in
-  // hundredths of a second.
-  Gif,
-};
+#include "saving/atomic_file.h"
+#include "video/video_encoder.h"
+#include "video/video_format.h"
 
 // The frame rates a video takes: whole frames a second from 1 to this.
 const int VideoFpsLimit = 1000;

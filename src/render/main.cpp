@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "formats/atomic_file.h"
-#include "formats/process_start.h"
 #include "render/render_job.h"
 #include "render/render_message.h"
 #include "render/render_options.h"
+#include "saving/atomic_file.h"
+#include "saving/process_start.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "render/file_identity.h"
 #include "render/output_plan.h"
+#include "saving/file_identity.h"
 
 class NameCollisions {
  public:

@@ -10,11 +10,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "formats/atomic_file.h"
-#include "formats/descriptor_name.h"
 #include "formats/video_writer.h"
-#include "render/file_identity.h"
 #include "render/name_collisions.h"
+#include "saving/atomic_file.h"
+#include "saving/descriptor_name.h"
+#include "saving/file_identity.h"
+#include "saving/paths.h"
 
 HeldPipes::~HeldPipes() {
   for (const auto& pipe : pipes_) close(pipe.second);

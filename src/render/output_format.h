@@ -4,6 +4,9 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
+
+#include "render/option_rule.h"
 
 // In the order of the table below, which is also the order of --help and of a frame's files.
 enum class OutputFormat { Bmp, Png, Ray, Pov, Gltf, Obj, Video, Joints };
@@ -11,7 +14,6 @@ enum class OutputFormat { Bmp, Png, Ray, Pov, Gltf, Obj, Video, Joints };
 struct OutputFormatInfo {
   OutputFormat format;
   const char* option;  // "--png"; its value is a file name
-  const char* help;    // its lines in --help, after the option
   // The pixels of one draw read back; otherwise a scene, from a draw through a sink.
   bool picture;
   // A terminal can show it, so it may go to standard output while that is one.
@@ -22,6 +24,9 @@ struct OutputFormatInfo {
   // The name of a second file written beside the first, such as an OBJ file's material
   // library; null for a format that writes one file.
   std::string (*companion)(const std::string& name);
+  const char* help;  // its lines in --help, after the option
+  // How its option goes with the others (option_rule.h).
+  std::vector<OptionRule> rules = {};
 };
 
 extern const OutputFormatInfo OutputFormats[];

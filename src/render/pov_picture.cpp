@@ -1,8 +1,8 @@
 #include "render/pov_picture.h"
 
 #include "formats/pov_scene.h"
-#include "render/file_identity.h"
 #include "render/name_collisions.h"
+#include "saving/file_identity.h"
 
 PlannedFile PovPictureOf(const std::vector<PlannedFile>& plan, std::size_t file, int first,
                          int last, const std::vector<std::string>& inputs) {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "formats/control_characters.h"
+#include "saving/control_characters.h"
 
 // Writes "modeler-render: problem" as one line on the standard error stream, or hands
 // problem to the message sink while one is set.

@@ -13,6 +13,7 @@
 #include "formats/obj_writer.h"
 #include "formats/video_writer.h"
 #include "render/frame_name.h"
+#include "render/option_rule.h"
 
 const char StandardStream[] = "-";
 
@@ -254,15 +255,18 @@ bool ReadFps(const std::string& value, RenderOptions* options, std::string* prob
 // Every option but the outputs, in the order of --help. What follows an option in --help
 // is its value, read as its next argument or after "=", as in "--size 640x480" or
 // "--size=640x480"; an option without one takes none. The last three have no reader: the
-// parser answers them itself. An option that repeats may be given more than once.
+// parser answers them itself. An option that repeats may be given more than once. Its rules
+// are checked in the order of the table, before the outputs' (output_format.h).
 struct OptionEntry {
   const char* option;
   const char* value;  // null for an option that takes none
-  const char* help;   // its lines in --help
+  std::string help;   // its lines in --help
   OptionReader read;
+  std::vector<OptionRule> rules = {};
   bool repeats = false;
 };
 
+// clang-format off
 const OptionEntry optionTable[] = {
     {"--pose", "FILE",
      "start from a position file, read as Open Position File reads it;\n"
@@ -278,35 +282,43 @@ const OptionEntry optionTable[] = {
      "View menu writes it (\"High Quality\")",
      ReadQuality},
     {"--frames", "N",
-     "2 to 1000000 frames of the animation cycle on top of the pose, with\n"
+     "2 to " + std::to_string(FrameLimit) +
+         " frames of the animation cycle on top of the pose, with\n"
      "Animation = i/(N-1) for frame i = 0 ... N-1; every output name\n"
      "then holds one printf integer field, as in walk-%03d.png\n"
      "(but --gltf's: one file holds the whole cycle)",
      ReadFrames},
-    {"--first", "A", "with --frames, start at frame A (default 0)", ReadFirst},
+    {"--first", "A", "with --frames, start at frame A (default 0)", ReadFirst,
+     {{Relation::Needs, {"--frames"}, "--first needs --frames"}}},
     {"--last", "B",
      "with --frames, end at frame B (default N-1); the frames keep\n"
      "their numbers and Animation values, so runs of parts of the\n"
      "frames together write what one run of them all writes",
-     ReadLast},
+     ReadLast,
+     {{Relation::Needs, {"--frames"}, "--last needs --frames"}}},
     {"--part", "K/N",
      "with --frames, draw part K of N (K from 0 to N-1), the K-th of N\n"
      "contiguous shares of the frames, as a scheduler's array task:\n"
      "under Slurm $SLURM_ARRAY_TASK_ID/$SLURM_ARRAY_TASK_COUNT; not\n"
      "with --first or --last. A part without frames writes nothing;\n"
      "only part 0 writes --gltf's file of the whole run",
-     ReadPart},
+     ReadPart,
+     {{Relation::Needs, {"--frames"}, "--part needs --frames"},
+      {Relation::CannotGoWith, {"--first", "--last"},
+       "--part cannot go with {}: it picks the part's first and last frames itself"}}},
     {"--skip-existing", nullptr,
      "with --frames, leave out every frame whose files all exist, as\n"
      "after a run was cut off, and say how many were left out",
-     ReadSkipExisting},
+     ReadSkipExisting,
+     {{Relation::Needs, {"--frames"}, "--skip-existing needs --frames"}}},
     {"--antialias", "N",
      "draw pictures at N times their size in each direction and average\n"
      "down, for smooth edges: N from 1 (default, the modeler's own\n"
      "pixels) to 4",
      ReadAntialias},
     {"--transparent", nullptr, "PNG pictures with a transparent background (not with --bmp)",
-     ReadTransparent},
+     ReadTransparent,
+     {{Relation::Needs, {"--png"}, "--transparent is for PNG pictures: give --png"}}},
     {"--camera", "EL,AZ,DIST,TX,TY,TZ",
      "the camera instead of the pose's: elevation and azimuth in\n"
      "radians, the signed distance and the point looked at, as in a\n"
@@ -315,7 +327,13 @@ const OptionEntry optionTable[] = {
     {"--turntable", nullptr,
      "with --frames N: frame i turns the camera by i/N of a full turn\n"
      "around the point it looks at, and the pose stays as it is",
-     ReadTurntable},
+     ReadTurntable,
+     // The keys' cameras would move it as well as the turn.
+     {{Relation::CannotGoWith, {"--key"},
+       "--key cannot go with --turntable: the keys move the camera; give --camera to hold it "
+       "still"},
+      {Relation::Needs, {"--frames"},
+       "--turntable needs --frames N, the number of pictures in one turn"}}},
     {"--key", "FILE[@FRAME]",
      "with --frames N, a key pose, a position file read as --pose reads\n"
      "one; give two or more. Each is at the frame after its last @, or\n"
@@ -324,20 +342,31 @@ const OptionEntry optionTable[] = {
      "key to key; frames before the first key and after the last hold\n"
      "it. Not with --pose or --turntable; with --camera, every frame\n"
      "has that camera",
-     ReadKey, true},
+     ReadKey,
+     {{Relation::CannotGoWith, {"--pose"},
+       "--key cannot go with --pose: each key is a whole pose, read as --pose reads one"}},
+     true},
     {"--interpolation", "HOW",
      "how --key's numbers move between keys: smooth (default), a curve\n"
      "that never overshoots a key, or linear",
-     ReadInterpolation},
+     ReadInterpolation,
+     {{Relation::Needs, {"--key"}, "--interpolation is for the tween of --key"}}},
     {"--fps", "N",
      "frames a second of --video and of --gltf's animation: a whole\n"
-     "number from 1 to 1000 (default 24; at most 50 for a GIF)",
-     ReadFps},
+     "number from 1 to " + std::to_string(VideoFpsLimit) + " (default 24; at most " +
+         std::to_string(GifFpsLimit) + " for a GIF)",
+     ReadFps,
+     {{Relation::Needs, {"--frames"}, "--fps needs --frames N: it is the rate of a run's frames"}}},
     {"--join", "PATTERN",
      "instead of drawing, make --video of the PNG frames 0 to N-1 of\n"
      "--frames N named by PATTERN, as the parts of a split run wrote\n"
      "them; refuses a missing or unreadable frame",
-     ReadJoin},
+     ReadJoin,
+     // A join reads frames and writes one video; it draws nothing, so no other option applies.
+     {{Relation::Needs, {"--frames"}, "--join needs --frames N, the number of frames it joins"},
+      {Relation::OnlyWith, {"--frames", "--fps", "--video"},
+       "--join cannot go with {}: it draws nothing, and takes only --frames, --fps and --video"},
+      {Relation::Needs, {"--video"}, "--join makes a video: give --video FILE"}}},
     {"--help", nullptr, "show this text and exit", nullptr},
     {"--version", nullptr, "show the version and exit", nullptr},
     {"--", nullptr,
@@ -345,6 +374,7 @@ const OptionEntry optionTable[] = {
      "its format",
      nullptr},
 };
+// clang-format on
 
 const char UsageHead[] =
     "Usage: modeler-render [OPTION]... --FORMAT FILE [--FORMAT FILE]...\n"
@@ -369,13 +399,13 @@ const std::size_t HelpColumn = 20;
 
 // An option's entry in --help: the option and its value, then its help lines in their
 // column, starting on a line of their own when the option reaches into it.
-std::string HelpEntry(const char* option, const char* value, const char* help) {
+std::string HelpEntry(const char* option, const char* value, const std::string& help) {
   std::string entry = std::string("  ") + option + (value ? std::string(" ") + value : "");
   entry += entry.size() < HelpColumn ? std::string(HelpColumn - entry.size(), ' ')
                                      : "\n" + std::string(HelpColumn, ' ');
-  for (const char* c = help; *c; c++) {
-    entry += *c;
-    if (*c == '\n') entry += std::string(HelpColumn, ' ');
+  for (const char c : help) {
+    entry += c;
+    if (c == '\n') entry += std::string(HelpColumn, ' ');
   }
   return entry + "\n";
 }
@@ -404,50 +434,69 @@ std::string OutputOptionList() {
   return list;
 }
 
-// What the options ask of the pictures and frames together.
-bool CheckPictureRequest(const RenderOptions& options, std::string* problem) {
-  if (options.turntable && options.frames == 0) {
-    *problem = "--turntable needs --frames N, the number of pictures in one turn";
-    return false;
+// The option of those given that breaks rule, a rule of option (for Needs, option itself);
+// empty when the rule holds.
+std::string Breaking(const std::set<std::string>& given, const char* option,
+                     const OptionRule& rule) {
+  const auto listed = [&rule](const std::string& name) {
+    return std::find(rule.others.begin(), rule.others.end(), name) != rule.others.end();
+  };
+  switch (rule.relation) {
+    case Relation::Needs:
+      for (const char* other : rule.others) {
+        if (given.count(other) > 0) return "";
+      }
+      return option;
+    case Relation::CannotGoWith:
+      for (const char* other : rule.others) {
+        if (given.count(other) > 0) return other;
+      }
+      return "";
+    case Relation::OnlyWith:
+      for (const std::string& name : given) {
+        if (name != option && !listed(name)) return name;
+      }
+      return "";
   }
-  if (!options.transparent) return true;
-  bool png = false;
-  for (const RenderOutput& output : options.outputs) {
-    if (output.format == OutputFormat::Bmp) {
-      *problem = "--transparent cannot go with --bmp: a BMP picture has no transparency";
-      return false;
-    }
-    png = png || output.format == OutputFormat::Png;
-  }
-  if (!png) *problem = "--transparent is for PNG pictures: give --png";
-  return png;
+  return "";
 }
 
-// The options that ask for frames of a run.
-const char* const FramesOnlyOptions[] = {"--first", "--last", "--part", "--skip-existing"};
+// False, with problem holding its message, when a rule of an option given is broken.
+bool KeepsRules(const std::set<std::string>& given, const char* option,
+                const std::vector<OptionRule>& rules, std::string* problem) {
+  if (given.count(option) == 0) return true;
+  for (const OptionRule& rule : rules) {
+    const std::string breaking = Breaking(given, option, rule);
+    if (breaking.empty()) continue;
+    *problem = rule.message;
+    const std::string::size_type mark = problem->find("{}");
+    if (mark != std::string::npos) problem->replace(mark, 2, breaking);
+    return false;
+  }
+  return true;
+}
+
+// The rules between the options given: the options' and then the outputs', each in the
+// order of its table.
+bool KeepsRules(const std::set<std::string>& given, std::string* problem) {
+  for (const OptionEntry& entry : optionTable) {
+    if (!KeepsRules(given, entry.option, entry.rules, problem)) return false;
+  }
+  for (std::size_t i = 0; i < OutputFormatCount; i++) {
+    if (!KeepsRules(given, OutputFormats[i].option, OutputFormats[i].rules, problem)) return false;
+  }
+  return true;
+}
 
 // The range of frames, whole unless narrowed, and only within the frames.
 bool CheckFrameRange(const std::set<std::string>& given, RenderOptions* options,
                      std::string* problem) {
-  const bool firstGiven = given.count("--first") > 0;
-  const bool lastGiven = given.count("--last") > 0;
-  for (const char* option : FramesOnlyOptions) {
-    if (options->frames == 0 && given.count(option) > 0) {
-      *problem = std::string(option) + " needs --frames";
-      return false;
-    }
-  }
   if (options->partGiven) {
-    if (firstGiven || lastGiven) {
-      *problem = std::string("--part cannot go with ") + (firstGiven ? "--first" : "--last") +
-                 ": it picks the part's first and last frames itself";
-      return false;
-    }
     PartOfFrames(options->frames, options->part, options->parts, &options->first, &options->last);
     return true;
   }
   if (options->frames > 0) {
-    if (!lastGiven) options->last = options->frames - 1;
+    if (given.count("--last") == 0) options->last = options->frames - 1;
     const std::pair<const char*, int> range[] = {{"--first", options->first},
                                                  {"--last", options->last}};
     for (const auto& [option, frame] : range) {
@@ -495,7 +544,6 @@ bool CheckOutputNames(const RenderOptions& options, std::string* problem) {
       return false;
     }
   }
-  if (!CheckPictureRequest(options, problem)) return false;
   for (const RenderOutput& output : options.outputs) {
     if (options.frames == 0) continue;
     if (InfoOf(output.format).wholeRun) {
@@ -526,52 +574,14 @@ bool CheckOutputNames(const RenderOptions& options, std::string* problem) {
   return true;
 }
 
-// What the keys, their tween, the rate and a video ask, with the rest of the request.
-bool CheckAnimationRequest(const std::set<std::string>& given, RenderOptions* options,
-                           std::string* problem) {
-  if (!options->keys.empty()) {
-    // Each key is a whole pose; a turntable's camera and the keys' cameras would both move it.
-    if (given.count("--pose") > 0) {
-      *problem = "--key cannot go with --pose: each key is a whole pose, read as --pose reads one";
-      return false;
-    }
-    if (options->turntable) {
-      *problem =
-          "--key cannot go with --turntable: the keys move the camera; give --camera to hold "
-          "it still";
-      return false;
-    }
-    if (!PlaceKeyFrames(options->keys, options->frames, &options->keyFrames, problem)) {
-      return false;
-    }
-  } else if (given.count("--interpolation") > 0) {
-    *problem = "--interpolation is for the tween of --key";
-    return false;
-  }
-  if (given.count("--fps") > 0 && options->frames == 0) {
-    *problem = "--fps needs --frames N: it is the rate of a run's frames";
+// Where the keys are, and what a video asks of the request.
+bool CheckAnimationRequest(RenderOptions* options, std::string* problem) {
+  if (!options->keys.empty() &&
+      !PlaceKeyFrames(options->keys, options->frames, &options->keyFrames, problem)) {
     return false;
   }
   for (const RenderOutput& output : options->outputs) {
     if (output.format != OutputFormat::Video) continue;
-    if (options->frames == 0) {
-      *problem = "--video needs --frames N, the number of frames it holds";
-      return false;
-    }
-    if (given.count("--first") > 0 || given.count("--last") > 0 || options->partGiven) {
-      *problem =
-          "--video holds every frame: it cannot go with --first, --last or --part; write "
-          "the parts' frames with --png and make the video of them with --join";
-      return false;
-    }
-    if (options->skipExisting) {
-      *problem = "--video holds every frame: it cannot go with --skip-existing";
-      return false;
-    }
-    if (options->transparent) {
-      *problem = "--video cannot go with --transparent: a video has no transparency";
-      return false;
-    }
     if (output.path == StandardStream) {
       *problem = "--video needs a file name, not -: a video goes back over what it wrote";
       return false;
@@ -592,25 +602,9 @@ bool CheckAnimationRequest(const std::set<std::string>& given, RenderOptions* op
   return true;
 }
 
-// A join reads frames and writes one video; it draws nothing, so no other option applies.
-bool CheckJoinRequest(const std::set<std::string>& given, const RenderOptions& options,
-                      std::string* problem) {
+// A join's frames and its video are not one file.
+bool CheckJoinRequest(const RenderOptions& options, std::string* problem) {
   if (options.joinPattern.empty()) return true;
-  if (options.frames == 0) {
-    *problem = "--join needs --frames N, the number of frames it joins";
-    return false;
-  }
-  for (const std::string& option : given) {
-    if (option != "--join" && option != "--frames" && option != "--fps" && option != "--video") {
-      *problem = "--join cannot go with " + option +
-                 ": it draws nothing, and takes only --frames, --fps and --video";
-      return false;
-    }
-  }
-  if (options.outputs.size() != 1 || options.outputs[0].format != OutputFormat::Video) {
-    *problem = "--join makes a video: give --video FILE";
-    return false;
-  }
   if (FrameName(options.joinPattern, 0) == options.outputs[0].path) {
     *problem = "--join's frames and --video cannot be one file";
     return false;
@@ -702,16 +696,20 @@ CommandLine ParseRenderOptions(int argc, const char* const* argv, RenderOptions*
     paths[static_cast<std::size_t>(output->format)] = value;
   }
 
+  // A request with more than one fault is refused for the first found: a value as it is
+  // read, then a rule between the options, the range of frames, nothing to write, and what
+  // several values ask together.
+  if (!KeepsRules(given, problem)) return CommandLine::Invalid;
   if (!CheckFrameRange(given, options, problem)) return CommandLine::Invalid;
   for (std::size_t i = 0; i < OutputFormatCount; i++) {
     if (!paths[i].empty()) options->outputs.push_back({OutputFormats[i].format, paths[i]});
   }
-  if (!CheckJoinRequest(given, *options, problem)) return CommandLine::Invalid;
+  if (!CheckJoinRequest(*options, problem)) return CommandLine::Invalid;
   if (options->outputs.empty()) {
     *problem = "nothing to write: give " + OutputOptionList() + " (see --help)";
     return CommandLine::Invalid;
   }
-  if (!CheckAnimationRequest(given, options, problem)) return CommandLine::Invalid;
+  if (!CheckAnimationRequest(options, problem)) return CommandLine::Invalid;
   if (!CheckOutputNames(*options, problem)) return CommandLine::Invalid;
   return CommandLine::Render;
 }

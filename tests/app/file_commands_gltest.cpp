@@ -21,8 +21,8 @@
 
 #include "app/modeler_application.h"
 #include "app/modeler_windows.h"
-#include "formats/atomic_file.h"
 #include "formats/bmp_writer.h"
+#include "saving/atomic_file.h"
 #include "support/bmp_decode.h"
 #include "support/fake_dialogs.h"
 #include "support/gl_test_window.h"

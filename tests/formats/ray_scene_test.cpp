@@ -10,7 +10,7 @@
 #include <string>
 
 #include "draw/draw_settings.h"
-#include "formats/atomic_file.h"
+#include "saving/atomic_file.h"
 #include "support/temp_folder.h"
 #include "support/write_failures.h"
 

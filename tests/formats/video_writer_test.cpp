@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "formats/temporary_files.h"
+#include "saving/temporary_files.h"
 #include "support/child_process.h"
 #include "support/temp_folder.h"
 #include "support/video_probe.h"

@@ -30,8 +30,10 @@ if real.returncode != 0:
 forbidden = [
     ("formats/position_file.cpp", '#include "app/modeler_application.h"',
      "formats/ may not include app/modeler_application.h"),
-    ("figure/pose.h", '#include "formats/save_file.h"',
-     "figure/ may not include formats/save_file.h"),
+    ("figure/pose.h", '#include "saving/save_file.h"',
+     "figure/ may not include saving/save_file.h"),
+    ("video/kept_frames.cpp", '#include "formats/video_writer.h"',
+     "video/ may not include formats/video_writer.h"),
     ("render/render_job.cpp", '#include "view/modeler_view.h"',
      "render/ may not include view/modeler_view.h"),
     ("draw/primitives.cpp", "#include <FL/gl.h>", "draw/ may not include <FL/gl.h>"),

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "formats/atomic_file.h"
+#include "saving/atomic_file.h"
 #include "support/child_process.h"
 #include "support/temp_folder.h"
 #include "support/video_probe.h"

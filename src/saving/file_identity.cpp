@@ -1,4 +1,4 @@
-#include "render/file_identity.h"
+#include "saving/file_identity.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,40 +8,9 @@
 #include <cstdlib>
 #include <vector>
 
+#include "saving/paths.h"
+
 namespace {
-
-// As many links as the system follows in one path before it gives up with ELOOP.
-const int linkLimit = 40;
-
-std::string Join(const std::string& folder, const std::string& name) {
-  return folder == "/" ? "/" + name : folder + "/" + name;
-}
-
-// An absolute path with ".", ".." and empty parts taken out as text; the system may see a
-// ".." after a link differently, but this only serves folders that do not exist.
-std::string TidyPath(const std::string& path) {
-  std::string absolute = path;
-  if (path.empty() || path[0] != '/') {
-    char here[PATH_MAX];
-    absolute = Join(getcwd(here, sizeof here) ? here : ".", path);
-  }
-  std::vector<std::string> parts;
-  std::string::size_type at = 0;
-  while (at <= absolute.size()) {
-    std::string::size_type slash = absolute.find('/', at);
-    if (slash == std::string::npos) slash = absolute.size();
-    const std::string part = absolute.substr(at, slash - at);
-    if (part == "..") {
-      if (!parts.empty()) parts.pop_back();
-    } else if (!part.empty() && part != ".") {
-      parts.push_back(part);
-    }
-    at = slash + 1;
-  }
-  std::string tidy;
-  for (const std::string& part : parts) tidy += "/" + part;
-  return tidy.empty() ? "/" : tidy;
-}
 
 std::string ReadLink(const std::string& path) {
   std::vector<char> target(PATH_MAX + 1);
@@ -64,18 +33,6 @@ bool SameFile(const FileIdentity& a, const FileIdentity& b) {
     return a.exists && b.exists && a.device == b.device && a.inode == b.inode;
   }
   return !a.path.empty() && a.path == b.path;
-}
-
-std::string FolderOf(const std::string& name) {
-  const std::string::size_type slash = name.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return name.substr(0, slash);
-}
-
-std::string LastPartOf(const std::string& name) {
-  const std::string::size_type slash = name.rfind('/');
-  return slash == std::string::npos ? name : name.substr(slash + 1);
 }
 
 std::string FileIdentifier::ResolveFolder(const std::string& folder) {
@@ -106,7 +63,7 @@ FileIdentity FileIdentifier::Identify(const std::string& name) {
     return identity;
   }
   std::string folder = ResolveFolder(FolderOf(name));
-  std::string path = Join(folder, last);
+  std::string path = JoinPath(folder, last);
   if (!link) {
     identity.path = path;
     return identity;
@@ -122,7 +79,7 @@ FileIdentity FileIdentifier::Identify(const std::string& name) {
     identity.error = errno;
     return identity;
   }
-  for (int hops = 0; hops < linkLimit; hops++) {
+  for (int hops = 0; hops < LinkLimit; hops++) {
     struct stat hop;
     if (lstat(path.c_str(), &hop) != 0 || !S_ISLNK(hop.st_mode)) {
       identity.path = path;
@@ -133,9 +90,9 @@ FileIdentity FileIdentifier::Identify(const std::string& name) {
       identity.error = errno ? errno : EINVAL;
       return identity;
     }
-    const std::string next = target[0] == '/' ? target : Join(folder, target);
+    const std::string next = target[0] == '/' ? target : JoinPath(folder, target);
     folder = ResolveFolder(FolderOf(next));
-    path = Join(folder, LastPartOf(next));
+    path = JoinPath(folder, LastPartOf(next));
   }
   identity.error = ELOOP;
   return identity;

@@ -1,4 +1,4 @@
-#include "formats/stale_temporaries.h"
+#include "saving/stale_temporaries.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,7 +1,7 @@
 // The video module: MP4, WebM and GIF files through FFmpeg's libraries, written through the
 // program's own file (video_encoder.h), so that every byte goes the way every other file's
 // bytes go, and the MP4's second pass reads back through it too, opening nothing by name.
-#include "formats/video_encoder.h"
+#include "video/video_encoder.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -21,8 +21,8 @@ extern "C" {
 #include <string>
 #include <vector>
 
-#include "formats/kept_frames.h"
-#include "formats/video_writer.h"
+#include "video/kept_frames.h"
+#include "video/video_format.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The one save of every format: a file, or files that belong together, made, written and put
 // in place, or else every file at its path left as it was.
-#include "formats/save_file.h"
+#include "saving/save_file.h"
 
 #include <gtest/gtest.h>
 

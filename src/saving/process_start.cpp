@@ -1,11 +1,11 @@
-#include "formats/process_start.h"
+#include "saving/process_start.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 
-#include "formats/temporary_files.h"
+#include "saving/temporary_files.h"
 
 namespace {
 

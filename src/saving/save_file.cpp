@@ -1,10 +1,10 @@
-#include "formats/save_file.h"
+#include "saving/save_file.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <memory>
 
-#include "formats/atomic_file.h"
+#include "saving/atomic_file.h"
 
 bool SaveFile(const char* path, const FileWriter& write) {
   return SaveFiles({{path, write}});

@@ -1,4 +1,4 @@
-#include "formats/atomic_file.h"
+#include "saving/atomic_file.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -14,28 +14,17 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "formats/descriptor_name.h"
-#include "formats/stale_temporaries.h"
-#include "formats/temporary_files.h"
+#include "saving/descriptor_name.h"
+#include "saving/paths.h"
+#include "saving/stale_temporaries.h"
+#include "saving/temporary_files.h"
 
 namespace {
-
-// As many links as the system follows in one path before it gives up with ELOOP.
-const int linkLimit = 40;
 
 // Opens the folder part of path (the working folder when it has none) to work in; -1, with
 // errno set, when it cannot.
 int OpenFolderOf(int base, const std::string& path) {
-  const std::string::size_type slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? "."
-                             : slash == 0               ? "/"
-                                                        : path.substr(0, slash);
-  return openat(base, folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-}
-
-std::string LastPartOf(const std::string& path) {
-  const std::string::size_type slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
+  return openat(base, FolderOf(path).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
 }
 
 // Where the file at path is: its folder, opened into *folder, and its name there, following
@@ -45,7 +34,7 @@ bool FindPlace(const std::string& path, int* folder, std::string* name) {
   *folder = OpenFolderOf(AT_FDCWD, path);
   if (*folder < 0) return false;
   *name = LastPartOf(path);
-  for (int hop = 0; hop < linkLimit; hop++) {
+  for (int hop = 0; hop < LinkLimit; hop++) {
     char target[PATH_MAX];
     const ssize_t length = readlinkat(*folder, name->c_str(), target, sizeof target - 1);
     // Not a link (EINVAL), or a file that is not there yet: this is the place.

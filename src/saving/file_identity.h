@@ -27,10 +27,6 @@ struct FileIdentity {
 // where neither exists yet.
 bool SameFile(const FileIdentity& a, const FileIdentity& b);
 
-// The folder part of a name ("." when it has none) and the last part.
-std::string FolderOf(const std::string& name);
-std::string LastPartOf(const std::string& name);
-
 // Looks names up. It remembers the last folder it resolved, as the names of a run of
 // frames mostly share one.
 class FileIdentifier {

@@ -1,4 +1,4 @@
-#include "formats/control_characters.h"
+#include "saving/control_characters.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "formats/temporary_files.h"
+#include "saving/temporary_files.h"
 
 #include <fcntl.h>
 #include <limits.h>

@@ -1,4 +1,4 @@
-#include "formats/atomic_file.h"
+#include "saving/atomic_file.h"
 
 #include <fcntl.h>
 #include <grp.h>
@@ -22,7 +22,7 @@
 #include <string>
 #include <thread>
 
-#include "formats/process_start.h"
+#include "saving/process_start.h"
 #include "support/temp_folder.h"
 #include "support/write_failures.h"
 

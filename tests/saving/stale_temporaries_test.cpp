@@ -1,7 +1,7 @@
 // Saves of one file by several processes, as the parts of a run on a farm make them: a writer
 // that is alive keeps its temporary file whoever else saves, and one killed outright leaves a
 // file that the next save of the same name removes.
-#include "formats/stale_temporaries.h"
+#include "saving/stale_temporaries.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <string>
 
-#include "formats/atomic_file.h"
+#include "saving/atomic_file.h"
 #include "support/temp_folder.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // Frames deflated one by one with zlib at its fastest level, as raw deflate (no checksum):
 // a drawn figure on a plain ground shrinks to a few percent of its size, at several hundred
 // megabytes a second.
-#include "formats/kept_frames.h"
+#include "video/kept_frames.h"
 
 #include <fcntl.h>
 #include <unistd.h>

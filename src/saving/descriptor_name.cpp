@@ -1,4 +1,4 @@
-#include "formats/descriptor_name.h"
+#include "saving/descriptor_name.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -6,6 +6,8 @@
 #include <climits>
 #include <cstdlib>
 #include <string>
+
+#include "saving/paths.h"
 
 namespace {
 
@@ -49,12 +51,9 @@ int DescriptorNamed(const char* path) {
   std::string current = path;
   // Follows the chain of symbolic links by hand (/dev/stdout leads to /proc/self/fd/1),
   // stopping before the last one, which leads to the open file itself.
-  for (int hop = 0; hop < 40; hop++) {
-    const std::string::size_type slash = current.rfind('/');
-    const std::string folder = slash == std::string::npos ? "."
-                               : slash == 0               ? "/"
-                                                          : current.substr(0, slash);
-    const std::string name = slash == std::string::npos ? current : current.substr(slash + 1);
+  for (int hop = 0; hop < LinkLimit; hop++) {
+    const std::string folder = FolderOf(current);
+    const std::string name = LastPartOf(current);
     if (AllDigits(name) && IsDescriptorFolder(folder)) return DescriptorNumber(name);
 
     struct stat link;
@@ -63,7 +62,7 @@ int DescriptorNamed(const char* path) {
     const ssize_t length = readlink(current.c_str(), target, sizeof target - 1);
     if (length <= 0) return -1;
     target[length] = '\0';
-    current = target[0] == '/' ? std::string(target) : folder + "/" + target;
+    current = target[0] == '/' ? std::string(target) : JoinPath(folder, target);
   }
   return -1;
 }
