@@ -31,6 +31,10 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+# The scenarios' own failing and waiting.
+from expectations import ScenarioFailure as Failure, expect as check, poll  # noqa: E402
+
 SKIPPED = 77
 FRAMES = 240
 PARTS = 3
@@ -50,25 +54,9 @@ KEYS = [
 BOUND = 120
 
 
-class Failure(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
-
-
-def wait_for(what, test, bound=BOUND):
+def wait_for(what, test):
     """Polls test until it gives a true value, which is returned."""
-    deadline = time.monotonic() + bound
-    while True:
-        value = test()
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            raise Failure("gave up waiting for " + what)
-        time.sleep(0.05)
+    return poll(test, what, timeout=BOUND)
 
 
 class Cluster:
