@@ -186,6 +186,7 @@ std::vector<Pose> Tween(const py::sequence& keys, int frames, const std::string&
   std::vector<Pose> poses;
   for (const py::handle key : keys) {
     KeyArgument argument;
+    std::string typedFrame;
     if (py::isinstance<py::tuple>(key) && py::len(key) == 2) {
       const py::tuple pair = py::reinterpret_borrow<py::tuple>(key);
       poses.push_back(PoseOf(py::reinterpret_borrow<py::object>(pair[0])));
@@ -196,11 +197,13 @@ std::vector<Pose> Tween(const py::sequence& keys, int frames, const std::string&
       const long long frame = PyLong_AsLongLongAndOverflow(pair[1].ptr(), &overflow);
       if (overflow < 0 || frame < 0) throw py::value_error("a key's frame is 0 or more");
       argument.frame = overflow > 0 || frame > INT_MAX ? INT_MAX : static_cast<int>(frame);
+      typedFrame = "@" + std::string(py::str(pair[1]));
     } else {
       poses.push_back(PoseOf(py::reinterpret_borrow<py::object>(key)));
     }
     // What the command line's messages call the key by: its file there, its place here.
     argument.file = "#" + std::to_string(arguments.size() + 1);
+    argument.typed = argument.file + typedFrame;
     arguments.push_back(argument);
   }
   if (frames < 2 || frames > FrameLimit) {
@@ -243,6 +246,14 @@ void Write(const py::object& what, const py::kwargs& request) {
     }
     if (request.contains("frames")) {
       throw py::value_error("a list of poses makes its own frames: give no frames");
+    }
+    // Each pose of the list is a whole frame, its camera included.
+    for (const char* own : {"keys", "camera", "turntable"}) {
+      if (request.contains(own)) {
+        throw py::value_error(std::string("a list of poses holds each frame's camera and "
+                                          "controls: give no ") +
+                              own);
+      }
     }
     arguments.insert(arguments.end(), {"--frames", std::to_string(input.framePoses.size())});
   } else if (!what.is_none()) {

@@ -43,8 +43,9 @@ const OutputFormatInfo OutputFormats[] = {
      "where the figure's joints are in the pictures, as JSON laid out\n"
      "as COCO's keypoints: one record for each frame (one without\n"
      "--frames), each joint's pixel, visibility, depth and 3D place",
-     // Every part, and every resumed run, would write its own frames' joints over the file.
-     {{Relation::CannotGoWith, {"--part", "--skip-existing"},
+     // Every part of a run, and every resumed run, would write its own frames' joints over
+     // the one file.
+     {{Relation::CannotGoWith, {"--first", "--last", "--part", "--skip-existing"},
        "--joints writes one file of the frames a run draws: it cannot go with {}, whose runs "
        "each draw only some of them"}}},
 };

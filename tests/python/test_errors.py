@@ -58,6 +58,8 @@ CASES = [
     (lambda: modeler.write(frames="3", png="a%d.png"), TypeError, None),
     (lambda: modeler.write([P(), 5], png="a%d.png"), TypeError, None),
     (lambda: modeler.write([P(), P()], frames=2, png="a%d.png"), ValueError, None),
+    (lambda: modeler.write([P(), P()], turntable=True, png="a%d.png"), ValueError, None),
+    (lambda: modeler.write([P(), P()], camera=(0.2, 3, -40, 0, 0, 0), png="a%d.png"), ValueError, None),
     (lambda: modeler.write(3.5, png="a.png"), TypeError, None),
     (lambda: modeler.read_pose(3), TypeError, None),
 ]
@@ -73,3 +75,9 @@ def test_wrong_arguments_raise_the_right_exceptions(tmp_path, monkeypatch):
             assert status == 2, (number, told)
             assert str(raised.value) == told.strip().removeprefix("modeler-render: "), number
     assert list(tmp_path.iterdir()) == []
+
+
+def test_a_tweens_message_names_the_key_as_given():
+    with pytest.raises(ValueError) as raised:
+        modeler.tween([(P(), 0), (P(), 99)], 10)
+    assert str(raised.value) == "the key #2@99 is beyond the last frame, 9"

@@ -254,6 +254,7 @@ const RefusedCase refusedCases[] = {
     {"VideoWithLast",     {"--frames", "3", "--last", "1", "--video", "walk.webm"}, "--video holds every frame: it cannot go with --first, --last or --part; write the parts' frames with --png and make the video of them with --join"},
     {"VideoWithPart",     {"--frames", "3", "--part", "0/2", "--video", "walk.mp4"}, "--video holds every frame: it cannot go with --first, --last or --part; write the parts' frames with --png and make the video of them with --join"},
     {"JointsOfAPart",     {"--frames", "3", "--part", "0/2", "--joints", "j.json"}, "--joints writes one file of the frames a run draws: it cannot go with --part, whose runs each draw only some of them"},
+    {"JointsOfFrames",    {"--frames", "3", "--last", "1", "--joints", "j.json"}, "--joints writes one file of the frames a run draws: it cannot go with --last, whose runs each draw only some of them"},
     {"JointsSkipping",    {"--frames", "3", "--skip-existing", "--png", "f-%d.png", "--joints", "j.json"}, "--joints writes one file of the frames a run draws: it cannot go with --skip-existing, whose runs each draw only some of them"},
     {"VideoSkipping",     {"--frames", "3", "--skip-existing", "--video", "walk.mp4"}, "--video holds every frame: it cannot go with --skip-existing"},
     // Parts, as a scheduler numbers its tasks.
