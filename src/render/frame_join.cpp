@@ -22,6 +22,9 @@ const int FrameSizeLimit = 16384;
 
 int RunJoin(const RenderOptions& options) {
   const std::string& video = options.outputs[0].path;
+  // However the names are spelt, the video must not be saved over one of its own frames.
+  struct stat videoStatus;
+  const bool videoExists = stat(video.c_str(), &videoStatus) == 0;
   // All the parts must have finished: a frame left out would shift every one after it.
   for (int frame = 0; frame < options.frames; frame++) {
     const std::string name = FrameName(options.joinPattern, frame);
@@ -29,6 +32,10 @@ int RunJoin(const RenderOptions& options) {
     if (stat(name.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
       Tell("cannot join " + video + ": frame " + std::to_string(frame) + " (" + name +
            ") is missing; run the parts that draw it first");
+      return RenderImpossible;
+    }
+    if (videoExists && status.st_dev == videoStatus.st_dev && status.st_ino == videoStatus.st_ino) {
+      Tell("--join's frames and --video cannot be one file");
       return RenderImpossible;
     }
   }

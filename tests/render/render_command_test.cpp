@@ -400,6 +400,18 @@ TEST_F(RenderCommand, RefusesAPoseFilePastAMebibyte) {
   EXPECT_EQ(ListFolder(folder.path()), "huge.pos\n");
 }
 
+// A join whose video is one of its own frames, under another spelling of its name, is
+// refused before it writes anything: the frame stays as the part drew it.
+TEST_F(RenderCommand, AJoinRefusesAVideoThatIsOneOfItsFrames) {
+  ASSERT_EQ(Render({"--frames", "3", "--size", "64x48", "--png", "f-%d.gif"}).status, 0);
+  const std::string frame = ReadFile(folder.Path("f-1.gif"));
+  const ProcessResult result =
+      Render({"--frames", "3", "--join", "f-%d.gif", "--video", "./f-1.gif"});
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.err, "modeler-render: --join's frames and --video cannot be one file\n");
+  EXPECT_EQ(ReadFile(folder.Path("f-1.gif")), frame);
+}
+
 // Huge numbers in a pose end its reading as bad pairs do; what is drawn, frame by frame over
 // the cycle, holds finite numbers only.
 TEST_F(RenderCommand, ScenesOfHugePosesHoldOnlyFiniteNumbers) {
