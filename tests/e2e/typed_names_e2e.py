@@ -173,17 +173,20 @@ def body(session):
 
     # Three key poses for modeler-render, made as a new user does, closing the choosers with
     # the mouse: a pose from an earlier session opened by a double-click, saved under two
-    # names with OK, then a third name typed, cancelled and typed again. Each chooser opens
-    # on the last name, all selected, so that the typed name replaces it.
+    # names with OK, then a name typed and cancelled, and a third one typed. Each chooser
+    # opens on the last name, all selected, so that the typed name replaces it. The cancelled
+    # name is one no save makes, so that a Cancel that wrote late is still seen at the end.
     with open(os.path.join(work, "poses", "moved.pos"), "w") as f:
         f.write(MOVED_POSITION)
     chooser = session.open_chooser(*FILE_COMMANDS["open"])
     double_click_file(session, chooser, "moved.pos", ["moved.pos", "pose5.pos"])
     for name in ("wave.pos", "bow.pos"):
         save(session, "save", name, "opens", "poses/" + name, "ok", MOVED_POSITION)
-    save(session, "save", "jump.pos", "opens", close="cancel")
+    save(session, "save", "cancelled.pos", "opens", close="cancel")
     save(session, "save", "jump.pos", "opens", "poses/jump.pos", position=MOVED_POSITION)
     expect(session.exit_by_menu() == 0, f"exit code {session.exit_code}")
+    late = [name for name in files_below(work) if os.path.basename(name) == "cancelled.pos"]
+    expect(not late, f"a cancelled chooser wrote {late}")
 
 
 run_scenario("typed_names", body)
