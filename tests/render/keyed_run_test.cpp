@@ -3,7 +3,6 @@
 // samples against the frames, the videos through FFmpeg's own tools, and a run split in two
 // against the whole.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -53,10 +52,13 @@ class KeyedRun : public testing::Test {
     for (int k = 0; k < 3; k++) WriteFile(folder.Path(KeyFileNames[k]), KeyFileTexts[k]);
   }
 
-  void Render(const std::vector<std::string>& args, const std::string& where = "") {
+  // Runs modeler-render, which must succeed; *peakKiB, when given, takes its peak memory.
+  void Render(const std::vector<std::string>& args, const std::string& where = "",
+              long* peakKiB = nullptr) {
     const ProcessResult result =
         RunProgram(MODELER_RENDER, args, where.empty() ? folder.path() : where);
     ASSERT_EQ(result.status, 0) << result.err;
+    if (peakKiB) *peakKiB = result.peakKiB;
   }
 
   // The keys at frames 0, 4 and 8 of nine.
@@ -276,24 +278,21 @@ TEST_F(KeyedRun, ADamagedVideoModuleIsOneLine) {
 }
 
 // A GIF keeps its frames on disk, not in memory, until its palette is made: a run ten times
-// as long takes no more memory (the most the program had resident, from the kernel's
-// accounts of its finished children), where keeping them in memory took some 50 KB more a
+// as long takes no more memory (the most each run had resident, from the kernel's account
+// of that run alone), where keeping them in memory took some 50 KB more a
 // frame at 800x600, 55 MB more here.
 TEST_F(KeyedRun, ALongGifIsWrittenWithinAMemoryBound) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the address sanitizer holds freed memory back, so the program's grows";
 #endif
-  const auto peakKiB = [] {
-    rusage children;
-    getrusage(RUSAGE_CHILDREN, &children);
-    return children.ru_maxrss;
-  };
   const std::vector<std::string> keys = {"--key",   "wave.pos", "--key",
                                          "bow.pos", "--key",    "jump.pos"};
-  ASSERT_NO_FATAL_FAILURE(Render(Join(keys, {"--frames", "100", "--video", "short.gif"})));
-  const long shortRun = peakKiB();
-  ASSERT_NO_FATAL_FAILURE(Render(Join(keys, {"--frames", "1200", "--video", "long.gif"})));
-  const long longRun = peakKiB();
+  long shortRun = 0;
+  long longRun = 0;
+  ASSERT_NO_FATAL_FAILURE(
+      Render(Join(keys, {"--frames", "100", "--video", "short.gif"}), "", &shortRun));
+  ASSERT_NO_FATAL_FAILURE(
+      Render(Join(keys, {"--frames", "1200", "--video", "long.gif"}), "", &longRun));
   EXPECT_LE(longRun, shortRun + 20 * 1024) << "short run " << shortRun << " KiB";
   EXPECT_EQ(ProbeVideo(folder.Path("long.gif"))["s.nb_read_frames"], "1200");
   EXPECT_EQ(ListFolder(folder.path()), "bow.pos\njump.pos\nlong.gif\nshort.gif\nwave.pos\n");

@@ -6,9 +6,10 @@
 #include <vector>
 
 struct ProcessResult {
-  int status = -1;  // the exit status; -1 when the program did not exit by itself
-  std::string out;  // the standard output stream
-  std::string err;  // the standard error stream
+  int status = -1;   // the exit status; -1 when the program did not exit by itself
+  std::string out;   // the standard output stream
+  std::string err;   // the standard error stream
+  long peakKiB = 0;  // the most it had resident, by the kernel's account of it alone
 };
 
 // Runs program with args in folder, with the test's environment less DISPLAY. With
