@@ -291,8 +291,19 @@ bool AtomicFile::OpenInPlaceIfNotReplaceable() {
   // content is in the temporary file: opened now, without O_CREAT (which the kernel's
   // protected_regular rule refuses there) and without truncating it, so that a check before
   // drawing finds out whether it can be, and nothing is lost until Commit.
-  inPlace_ = openat(folder_, name_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-  return inPlace_ >= 0 || Fail();
+  // The file's owner may swap the name for a pipe or a device meanwhile: only the regular
+  // file looked at is written, and opening never waits.
+  inPlace_ =
+      openat(folder_, name_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK);
+  if (inPlace_ < 0) return Fail();
+  struct stat opened;
+  if (fstat(inPlace_, &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_dev != file.st_dev ||
+      opened.st_ino != file.st_ino) {
+    close(inPlace_);
+    inPlace_ = -1;
+    return Fail(EPERM);
+  }
+  return true;
 }
 
 // Copies the whole of the temporary file over the target, then cuts the target to its
@@ -350,6 +361,9 @@ bool AtomicFile::Commit() {
     // Once copied, the temporary file has served its turn: Abandon below removes it.
     ok = CopyInPlace();
   }
+  // The lock that tells others this temporary file is alive goes with its last descriptor:
+  // a copy keeps it until the file has its own name.
+  const int held = ok && !direct && !copied ? fcntl(fd_, F_DUPFD_CLOEXEC, 0) : -1;
   if (close(fd_) != 0 && ok) ok = Fail();
   fd_ = -1;
   if (inPlace_ >= 0 && close(inPlace_) != 0 && ok) ok = Fail();
@@ -366,6 +380,7 @@ bool AtomicFile::Commit() {
   }
   // After a failure, removes the temporary file.
   Abandon();
+  if (held >= 0) close(held);
   return ok;
 }
 
