@@ -162,8 +162,9 @@ bool VideoWriter::Open(const char* path, VideoFormat format, int width, int heig
                 "a video goes back over what it wrote, so it needs a file, not a pipe or a "
                 "device");
   }
-  // A GIF keeps its frames beside the file, where the check before drawing looked for room.
-  output_.keepFolder = open(FolderOf(path).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  // A GIF keeps its frames beside its temporary file, in the folder a link leads to, where the
+  // check before drawing looked for room.
+  output_.keepFolder = fcntl(file_.Folder(), F_DUPFD_CLOEXEC, 0);
   if (output_.keepFolder < 0) return Fail(errno);
   width_ = width;
   height_ = height;

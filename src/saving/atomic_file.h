@@ -76,6 +76,9 @@ class AtomicFile {
   // Stream() before moving the descriptor's offset or reading; keep writing through Stream(),
   // which records a failure and holds back the signals a failed write raises.
   int Descriptor() const { return tempName_.empty() ? -1 : fd_; }
+  // The folder the file is saved in, links followed, where its temporary file lies; -1 when
+  // the target is written directly.
+  int Folder() const { return tempName_.empty() ? -1 : folder_; }
   // Puts what was written in place. A new file gets the mode a plain fopen would give it;
   // an existing one keeps its mode and, where allowed, its owner. False, with error() set,
   // on any failure; the temporary file is then removed and the target left as it was.
