@@ -465,11 +465,14 @@ class FileStreamBuffer : public std::streambuf {
   FILE* file_;
 };
 
-// The Base64 text of bytes, padded with "=" to a whole group of four characters.
+// The Base64 text of bytes, padded with "=" to a whole group of four characters, written a
+// piece of 64 KiB at a time.
 void WriteBase64(const unsigned char* bytes, std::size_t size, std::ostream& out) {
   static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  char group[4];
+  char piece[1 << 16];
+  std::size_t filled = 0;
   for (std::size_t at = 0; at < size; at += 3) {
+    char* group = piece + filled;
     const std::size_t left = size - at;
     const std::uint32_t bits = static_cast<std::uint32_t>(bytes[at]) << 16 |
                                (left > 1 ? static_cast<std::uint32_t>(bytes[at + 1]) << 8 : 0) |
@@ -478,8 +481,13 @@ void WriteBase64(const unsigned char* bytes, std::size_t size, std::ostream& out
     group[1] = digits[bits >> 12 & 63];
     group[2] = left > 1 ? digits[bits >> 6 & 63] : '=';
     group[3] = left > 2 ? digits[bits & 63] : '=';
-    out.write(group, 4);
+    filled += 4;
+    if (filled == sizeof piece) {
+      out.write(piece, static_cast<std::streamsize>(filled));
+      filled = 0;
+    }
   }
+  out.write(piece, static_cast<std::streamsize>(filled));
 }
 
 // Writes a JSON document laid out as tinygltf lays out a .gltf file (two spaces a level), with
